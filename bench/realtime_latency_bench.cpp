@@ -15,7 +15,6 @@
 #include "stack_cpu.h"
 #include "stack_http.h"
 
-#include "common/gateway_config.h"
 #include "common/jwt.h"
 
 #include <QCoreApplication>
@@ -28,6 +27,7 @@
 #include <QWebSocket>
 
 #include <libpq-fe.h>
+#include <stack_settings/stack_settings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,8 +69,7 @@ std::optional<Stack> loadStack()
     QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(".stack");
-    QHash<QString, QString> values = readEnvFile(dir + QStringLiteral("/stack.env"));
-    values.insert(readEnvFile(dir + QStringLiteral("/secrets.env")));
+    const QHash<QString, QString> values = korvan::stack::readStackSettings(dir);
     const QString port = values.value(QStringLiteral("KORVAN_GATEWAY_PORT"));
     if (port.isEmpty() || values.value(QStringLiteral("KORVAN_JWT_SECRET")).isEmpty())
         return std::nullopt;

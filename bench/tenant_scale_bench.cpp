@@ -20,6 +20,7 @@
 #include <QCoroTask>
 
 #include <libpq-fe.h>
+#include <stack_settings/stack_settings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -204,8 +205,8 @@ int main(int argc, char **argv)
             user = createStackUser(config.port, config.serviceKey, config.anonKey);
     } catch (const std::exception &) {
     }
-    const QString socketDir =
-        readEnvFile(dir + QStringLiteral("/stack.env")).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"), dir + "/run");
+    const QString socketDir = korvan::stack::readEnvFile(dir + QStringLiteral("/stack.env"))
+                                  .value(QStringLiteral("KORVAN_PG_SOCKET_DIR"), dir + "/run");
     Superuser db("host='" + socketDir.toUtf8() + "' port=" + QByteArray::number(config.pgPort) +
                  " user=postgres dbname=korvan connect_timeout=5");
     if (!user || !db.connected()) {

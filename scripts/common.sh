@@ -47,7 +47,8 @@ korvan_sql_literal() {
 # to one table of lines (tests/scripts/settings_lines.txt): a line that is blank or whose first non-blank is # sets
 # nothing; any other line is KEY=VALUE, the key of letters, digits and _ (not led by a digit) right up to the first =,
 # the value all that follows it as written, a CR ending the line aside. Nothing of a value is run or exported: each
-# script takes what it needs from the array. Any other line stops the script naming it.
+# script takes what it needs from the array. A line holding a NUL, which no shell variable can hold, or any other line
+# stops the script naming it.
 # Usage: korvan_read_env_file FILE ARRAY (an associative array of the caller; a key set twice keeps its last value).
 # Returns 1 when FILE does not exist.
 korvan_read_env_file() {
@@ -55,18 +56,27 @@ korvan_read_env_file() {
   korvan_env_values=()
   [[ -e $1 ]] || return 1
   # Keys are ASCII whatever the caller's locale.
-  local LC_ALL=C line key number=0
-  while IFS= read -r line || [[ -n $line ]]; do
+  local LC_ALL=C text lines line key number=0 at_nul=0 holds_nul
+  # Read once, as FILE may be a pipe, and only up to a NUL, which `read` line by line would drop without a word: the
+  # line holding it is the last one read, and refused.
+  IFS= read -r -d '' text <"$1" && at_nul=1
+  mapfile -t lines <<<"$text"
+  for line in "${lines[@]}"; do
     number=$((number + 1))
-    line=${line%$'\r'}
+    holds_nul=$((at_nul && number == ${#lines[@]}))
+    # Not ${line%$'\r'}, which tries the CR at every place of the line.
+    if [[ $line == *$'\r' ]]; then
+      line=${line::-1}
+    fi
     key=${line%%=*}
-    if [[ $line == *=* && $key =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
+    if ((!holds_nul)) && [[ $line == *=* && $key =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
+      # Cut by the key's length: a match of the shortest `*=` would try every length of a long key.
       # shellcheck disable=SC2034 # the caller's array
-      korvan_env_values["$key"]=${line#*=}
-    elif [[ ! $line =~ ^[[:blank:]]*(#.*)?$ ]]; then
+      korvan_env_values["$key"]=${line:${#key}+1}
+    elif ((holds_nul)) || [[ ! $line =~ ^[[:blank:]]*(#.*)?$ ]]; then
       korvan_die "$1, line $number: not a setting; write KEY=VALUE (the key of letters, digits and _, the = right after it) or a # comment"
     fi
-  done <"$1"
+  done
 }
 
 # The stack's connection facts (ports, socket and data folders, address) as this script's own variables; fails when

@@ -146,9 +146,13 @@ QString inList(const QVariantList &values)
 {
     QStringList items;
     for (const QVariant &value : values) {
+        // The backend would read a bare null as the text "null"; SQL's own IN matches no row for a missing value.
+        if (value.typeId() != QMetaType::QString && (!value.isValid() || value.isNull()))
+            throw Exception(QStringLiteral("An in-list cannot hold a missing value, which matches no row: leave it "
+                                           "out, or filter the column with is null"));
         if (value.typeId() == QMetaType::QString)
             items.append(quoted(value.toString()));
-        else if (isNumeric(value) || !value.isValid() || value.isNull() || value.typeId() == QMetaType::Bool)
+        else if (isNumeric(value) || value.typeId() == QMetaType::Bool)
             items.append(valueText(value));
         else
             items.append(quoted(valueText(value)));

@@ -136,6 +136,8 @@ StreamBuilder StreamBuilder::gte(const QString &column, const QVariant &value) c
 
 StreamBuilder StreamBuilder::inFilter(const QString &column, const QVariantList &values) const
 {
+    // Written out here, so that a list the backend cannot read is refused where it is given, not once the stream runs.
+    static_cast<void>(postgrest::inList(values));
     return withFilter(column, QStringLiteral("in"), values);
 }
 

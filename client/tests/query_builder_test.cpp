@@ -2,6 +2,7 @@
 #include "supabase/client.h"
 #include "supabase/postgrest_encoding.h"
 #include "supabase/query_builder.h"
+#include "supabase/stream.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -330,6 +331,25 @@ TEST(ArrayLiteral, EveryElementReachesTheDatabaseAsItself)
     EXPECT_EQ(postgrest::inList({QString(), QStringLiteral("x")}), R"(("","x"))");
     EXPECT_EQ(queryOf(items().contains(QStringLiteral("tags"), QStringList{"a,b", "say \"hi\""})),
               "tags=cs.%7B%22a,b%22,%22say%20%5C%22hi%5C%22%22%7D");
+}
+
+// The backend reads a bare null in an in-list as the text "null", and SQL's own IN matches no row for a missing value:
+// a list holding one is refused where it is given, however it reaches the backend.
+TEST(InList, AMissingValueIsRefusedWhereItIsGiven)
+{
+    const QVariant missing[] = {QVariant(), QVariant::fromValue(nullptr), QVariant(QMetaType::fromType<int>())};
+    for (const QVariant &value : missing) {
+        const QVariantList list{QStringLiteral("a"), value};
+        EXPECT_THROW((void)items().inFilter(QStringLiteral("name"), list), Exception) << value.typeName();
+        EXPECT_THROW((void)items().notFilter(QStringLiteral("name"), QStringLiteral("in"), list), Exception);
+        EXPECT_THROW((void)postgrest::condition(QStringLiteral("name"), QStringLiteral("in"), list), Exception);
+        EXPECT_THROW((void)StreamBuilder(nullptr, QStringLiteral("public"), QStringLiteral("items"), {"id"})
+                         .inFilter(QStringLiteral("name"), list),
+                     Exception);
+    }
+    // A text is a text even when Qt calls it null, and the word null is a text like any other.
+    EXPECT_EQ(queryOf(items().inFilter(QStringLiteral("name"), {QString(), QStringLiteral("null")})),
+              "name=in.(%22%22,%22null%22)");
 }
 
 TEST(ArrayLiteral, InALogicTreeIsQuotedWholeWhenBracesInsideWouldEndItEarly)

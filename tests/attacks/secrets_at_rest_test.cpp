@@ -1,32 +1,22 @@
 // What a local user other than the stack's own, or a process of the database, could learn: the database
 // server's environment and the logs, checked on the running stack.
-#include "common/gateway_config.h"
 #include "stack_client.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <stack_settings/stack_settings.h>
+
 #include <gtest/gtest.h>
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
 
-namespace {
-
-QHash<QString, QString> stackValues(const StackFacts &env)
-{
-    QHash<QString, QString> values = readEnvFile(QDir(env.dir).filePath(QStringLiteral("stack.env")));
-    values.insert(readEnvFile(QDir(env.dir).filePath(QStringLiteral("secrets.env"))));
-    return values;
-}
-
-} // namespace
-
 TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
 {
     KORVAN_USE_STACK(env);
-    const QHash<QString, QString> values = stackValues(env);
+    const QHash<QString, QString> values = korvan::stack::readStackSettings(env.dir);
     QFile pidFile(QDir(values.value(QStringLiteral("KORVAN_PG_DATA"))).filePath(QStringLiteral("postmaster.pid")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << pidFile.fileName().toStdString();
     const QByteArray pid = pidFile.readLine().trimmed();
@@ -47,7 +37,8 @@ TEST(SecretsAtRest, TheLogsAreReadableOnlyByTheirOwners)
 {
     KORVAN_USE_STACK(env);
     const QString logs[] = {
-        QDir(stackValues(env).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"))).filePath(QStringLiteral("postgresql.log")),
+        QDir(korvan::stack::readStackSettings(env.dir).value(QStringLiteral("KORVAN_PG_SOCKET_DIR")))
+            .filePath(QStringLiteral("postgresql.log")),
         QDir(env.dir).filePath(QStringLiteral("gateway.log")),
     };
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |

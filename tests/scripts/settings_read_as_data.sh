@@ -9,21 +9,28 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/own_stack.sh"
 export KORVAN_STACK_FIXTURES=1
 
-# The table's \t, \r and \\ as the characters they stand for.
-unescaped() {
-  local text=$1 bytes=''
+# Prints a case of the table as the bytes it stands for: its \t, \r, \\ and \0, the NUL no shell variable can hold.
+printed() {
+  local text=$1
   while [[ $text == *\\* ]]; do
-    bytes+=${text%%\\*}
+    printf '%s' "${text%%\\*}"
     text=${text#*\\}
     case ${text:0:1} in
-      t) bytes+=$'\t' ;;
-      r) bytes+=$'\r' ;;
-      \\) bytes+=\\ ;;
+      t) printf '\t' ;;
+      r) printf '\r' ;;
+      0) printf '\0' ;;
+      \\) printf '%s' "\\" ;;
       *) fail "unknown escape in the table: \\$text" ;;
     esac
     text=${text:1}
   done
-  printf '%s' "$bytes$text"
+  printf '%s' "$text"
+}
+
+# Case i's line, ended, as a file holds it.
+case_line() {
+  printed "${lines[$1]}"
+  printf '\n'
 }
 
 # What the scripts' reader makes of a file: its settings as KEY=VALUE lines, or its refusal on standard error.
@@ -39,12 +46,13 @@ read_as_scripts_do() {
   )
 }
 
+# What each case gives, and its line as the table writes it.
 givens=()
 lines=()
 while IFS= read -r row; do
   [[ -z $row || $row == '#'* ]] && continue
-  givens+=("$(unescaped "${row%%$'\t'*}")")
-  lines+=("$(unescaped "${row#*$'\t'}")")
+  givens+=("$(printed "${row%%$'\t'*}")")
+  lines+=("${row#*$'\t'}")
 done <"$KORVAN_REPO/tests/scripts/settings_lines.txt"
 ((${#lines[@]} > 0)) || fail "the table holds no case"
 
@@ -55,7 +63,10 @@ chmod 755 "$here"
 trap 'rm -rf "$here"; remove_own_stack' EXIT
 cd "$here"
 for i in "${!lines[@]}"; do
-  printf '# the case is on line 2\n%s\n' "${lines[i]}" >case.env
+  {
+    printf '# the case is on line 2\n'
+    case_line "$i"
+  } >case.env
   if read_as_scripts_do case.env >read.out 2>read.err; then
     case ${givens[i]} in
       nothing) expected='' ;;
@@ -75,7 +86,7 @@ line_number=$(($(wc -l <"$work/started.env") + 1))
 for i in "${!lines[@]}"; do
   for command in env status start; do
     cp "$work/started.env" "$dir/stack.env"
-    printf '%s\n' "${lines[i]}" >>"$dir/stack.env"
+    case_line "$i" >>"$dir/stack.env"
     if stack "$command" >command.log 2>&1; then
       [[ ${givens[i]} != refused ]] || fail "'stack.sh $command' took '${lines[i]}'"
       ! grep -qF "stack.env" command.log || fail "'stack.sh $command' took '${lines[i]}' with a word: $(<command.log)"
@@ -85,7 +96,7 @@ for i in "${!lines[@]}"; do
       fail "'stack.sh $command' refused '${lines[i]}' without naming its line: $(<command.log)"
     fi
   done
-  if [[ ${givens[i]} == 'set '* && $(tail -n 1 "$dir/stack.env") != "${lines[i]}" ]]; then
+  if [[ ${givens[i]} == 'set '* && $(tail -n 1 "$dir/stack.env") != "$(printed "${lines[i]}")" ]]; then
     fail "the start did not keep '${lines[i]}': $(tail -n 3 "$dir/stack.env")"
   fi
 done
@@ -96,7 +107,7 @@ done
 cp "$work/started.env" "$dir/stack.env"
 printf 'KORVAN_NOTE=%s\n' "$(head -c 1048576 /dev/zero | tr '\0' x)" >>"$dir/stack.env"
 for i in "${!lines[@]}"; do
-  [[ ${givens[i]} == 'set '* ]] && printf '%s\n' "${lines[i]}" >>"$dir/stack.env"
+  [[ ${givens[i]} == 'set '* ]] && case_line "$i" >>"$dir/stack.env"
 done
 stack stop >/dev/null
 for command in start status env; do

@@ -2,12 +2,13 @@
 
 #include "blocking_http.h"
 #include "clone_paths.h"
-#include "common/gateway_config.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
+
+#include <stack_settings/stack_settings.h>
 
 #include <stdexcept>
 
@@ -44,8 +45,7 @@ std::optional<StackFacts> findStack(QString *why)
     // The settings as the gateway reads them, so that a line it refuses is the reason here too.
     QHash<QString, QString> values;
     try {
-        values = gateway::readEnvFile(dir.filePath(QStringLiteral("stack.env")));
-        values.insert(gateway::readEnvFile(dir.filePath(QStringLiteral("secrets.env"))));
+        values = stack::readStackSettings(dir.path());
     } catch (const std::runtime_error &error) {
         reason = QString::fromUtf8(error.what());
         return std::nullopt;

@@ -28,7 +28,8 @@ namespace supabase::postgrest {
 [[nodiscard]] QByteArray encodeQuery(const QList<QPair<QString, QString>> &params);
 
 // "(1,2,\"a,b\",\"c\\\"d\")": numbers stay bare, every other item is double-quoted with \ and " escaped. The empty
-// text alone goes twice, ("",""), since PostgREST reads ("") as the empty list, which matches nothing.
+// text alone goes twice, ("",""), since PostgREST reads ("") as the empty list, which matches nothing. A missing value
+// (an invalid or null QVariant other than a text) throws Exception: it would be read as the text "null".
 [[nodiscard]] QString inList(const QVariantList &values);
 
 // The text double-quoted, with \ and " escaped: a value of an in-list or an or()/and() expression taken literally.

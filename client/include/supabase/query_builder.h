@@ -77,6 +77,7 @@ public:
     [[nodiscard]] QueryBuilder like(const QString &column, const QString &pattern) const;
     [[nodiscard]] QueryBuilder ilike(const QString &column, const QString &pattern) const;
     [[nodiscard]] QueryBuilder is(const QString &column, const QVariant &value) const; // null/true/false
+    // A missing value among the values throws Exception: the backend would read it as the text "null".
     [[nodiscard]] QueryBuilder inFilter(const QString &column, const QVariantList &values) const;
     [[nodiscard]] QueryBuilder contains(const QString &column, const QVariant &value) const;    // cs
     [[nodiscard]] QueryBuilder containedBy(const QString &column, const QVariant &value) const; // cd

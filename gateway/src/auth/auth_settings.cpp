@@ -1,6 +1,6 @@
 #include "auth/auth_settings.h"
 
-#include <QDir>
+#include <stack_settings/stack_settings.h>
 
 namespace korvan::gateway::auth {
 
@@ -77,12 +77,7 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
 
 AuthSettings loadAuthSettings(const GatewayConfig &config)
 {
-    QHash<QString, QString> values = readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("stack.env")));
-    // Credentials of outside services live with the stack's other secrets, never in stack.env.
-    const QHash<QString, QString> secrets = readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("secrets.env")));
-    for (const QString &key : {QStringLiteral("KORVAN_WHATSAPP_API_TOKEN"), QStringLiteral("KORVAN_SMTP_PASSWORD")})
-        values.insert(key, secrets.value(key));
-    return authSettingsFrom(values, config);
+    return authSettingsFrom(stack::readStackSettings(config.stackDir), config);
 }
 
 } // namespace korvan::gateway::auth

@@ -1,7 +1,10 @@
 #include "common/gateway_config.h"
 
+#include "common/log_text.h"
+
+#include <stack_settings/stack_settings.h>
+
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QProcessEnvironment>
@@ -19,6 +22,9 @@ namespace {
 // statement it gives up on and closes its connection; PostgreSQL drops a cancel that arrives before the backend has
 // read the statement (a backend the machine was too busy to run), and this check then ends the statement instead.
 constexpr int kClientCheckIntervalMs = 500;
+
+// A refused value goes to the log this long at most: a settings file may hold a line of any length.
+constexpr qsizetype kLoggedValueBytes = 300;
 
 QByteArray conninfoValue(const QByteArray &value)
 {
@@ -54,21 +60,6 @@ void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
     readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_AUTH_BODY_BYTES"), limits.maxAuthBodyBytes);
 }
 
-// Letters, digits and '_', not led by a digit: a name the shell and the stack scripts take as one.
-bool isSettingKey(QByteArrayView key)
-{
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    return !key.isEmpty() && letter(key.front()) &&
-           std::all_of(key.begin(), key.end(), [&letter](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-// A blank line, or a comment: its first character besides blanks and tabs is '#'.
-bool setsNothing(QByteArrayView line)
-{
-    const auto text = std::find_if(line.begin(), line.end(), [](char c) { return c != ' ' && c != '\t'; });
-    return text == line.end() || *text == '#';
-}
-
 } // namespace
 
 std::optional<qint64> settingNumber(const QHash<QString, QString> &values, const QString &key, qint64 minimum,
@@ -81,33 +72,10 @@ std::optional<qint64> settingNumber(const QHash<QString, QString> &values, const
     const qint64 value = found->trimmed().toLongLong(&ok);
     if (!ok || value < minimum || value > maximum)
         throw std::runtime_error(QStringLiteral("setting %1=%2 is not a whole number from %3 to %4")
-                                     .arg(key, *found, QString::number(minimum), QString::number(maximum))
+                                     .arg(key, QString::fromUtf8(logText(found->toUtf8(), kLoggedValueBytes)),
+                                          QString::number(minimum), QString::number(maximum))
                                      .toStdString());
     return value;
-}
-
-QHash<QString, QString> readEnvFile(const QString &path)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        QByteArrayView line = lines.at(index);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype equals = line.indexOf('=');
-        if (equals >= 0 && isSettingKey(line.first(equals)))
-            values.insert(QString::fromLatin1(line.first(equals)), QString::fromUtf8(line.sliced(equals + 1)));
-        else if (!setsNothing(line))
-            throw std::runtime_error(QStringLiteral("%1, line %2: not a setting; write KEY=VALUE (the key of letters, "
-                                                    "digits and _, the = right after it) or a # comment")
-                                         .arg(path)
-                                         .arg(index + 1)
-                                         .toStdString());
-    }
-    return values;
 }
 
 QByteArray GatewayConfig::conninfo() const
@@ -161,8 +129,7 @@ void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &
 
 GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
 {
-    QHash<QString, QString> values = readEnvFile(QDir(stackDir).filePath(QStringLiteral("stack.env")));
-    values.insert(readEnvFile(QDir(stackDir).filePath(QStringLiteral("secrets.env"))));
+    QHash<QString, QString> values = stack::readStackSettings(stackDir);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &key : environment.keys()) {
         if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))

@@ -73,15 +73,8 @@ struct GatewayConfig
     [[nodiscard]] PoolLimits realtimePoolLimits() const;
 };
 
-// A stack folder's settings file (stack.env, secrets.env) as data, by the rule the stack scripts read it with
-// (korvan_read_env_file in scripts/common.sh; both held to tests/scripts/settings_lines.txt): a blank line or one whose
-// first non-blank is '#' sets nothing; any other line is KEY=VALUE, the key of letters, digits and '_' not led by a
-// digit right up to the first '=', the value all that follows it as written, a CR ending the line aside. A key set twice
-// keeps its last value. Any other line throws std::runtime_error naming the file and the line's number. A file that
-// cannot be opened reads as empty.
-[[nodiscard]] QHash<QString, QString> readEnvFile(const QString &path);
-
-// Throws std::runtime_error naming the missing setting. A KORVAN_GATEWAY_* variable of the process
+// The stack folder's settings (korvan::stack::readStackSettings) and the process environment's; throws
+// std::runtime_error naming a missing setting or a line that is none. A KORVAN_GATEWAY_* variable of the process
 // environment wins over the same key in the stack folder, so a test can start a gateway with its own limits.
 [[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
 

@@ -197,7 +197,8 @@ ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, cons
         }
         return api;
     }
-    api.query = parseQuery(api.queryItems);
+    QueryReading reading{.maxFilters = limits.filters};
+    api.query = parseQuery(api.queryItems, {}, reading);
     enforceRequestLimits(api.query, limits);
     if (api.action == Action::Insert || api.action == Action::Upsert || api.action == Action::Update)
         parsePayload(api);

@@ -284,7 +284,8 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
         for (const Argument &argument : function.arguments)
             argumentNames.insert(argument.name);
     }
-    QueryParams query = parseQuery(request.queryItems, viaQuery ? argumentNames : QSet<QString>{});
+    QueryReading reading{.maxFilters = request.limits.filters};
+    QueryParams query = parseQuery(request.queryItems, viaQuery ? argumentNames : QSet<QString>{}, reading);
     enforceRequestLimits(query, request.limits);
     QJsonObject arguments = request.arguments;
     for (const auto &[name, value] : query.arguments)

@@ -61,18 +61,34 @@ const QString kOperatorExpectation =
                    "imatch, is, isdistinct, in, cs, cd, ov, sl, sr, nxr, nxl, adj, fts, "
                    "plfts, phfts, wfts) followed by \".\" and a value");
 
-// A cursor over one parameter value; `what` names the grammar in error messages.
+// One more leaf of the query; past the filter limit the query is refused here, the rest of it unread.
+void countLeaf(QueryReading &reading)
+{
+    if (++reading.leaves > reading.maxFilters)
+        throw RestException(errors::tooLarge(QStringLiteral("filters"), reading.leaves, reading.maxFilters));
+}
+
+// A cursor over one parameter value; `what` names the grammar in error messages. Every character it looks at is
+// counted in the query's reading.
 class Scanner final
 {
 public:
-    Scanner(QString what, const QString &text) : m_what(std::move(what)), m_text(text) {}
+    Scanner(QString what, const QString &text, QueryReading &reading)
+        : m_what(std::move(what)), m_text(text), m_reading(reading)
+    {
+    }
 
     [[nodiscard]] bool atEnd() const { return m_pos >= m_text.size(); }
     [[nodiscard]] QChar peek(qsizetype ahead = 0) const
     {
+        ++m_reading.charactersLooked;
         return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar();
     }
-    [[nodiscard]] bool lookingAt(QStringView token) const { return QStringView(m_text).mid(m_pos).startsWith(token); }
+    [[nodiscard]] bool lookingAt(QStringView token) const
+    {
+        m_reading.charactersLooked += token.size();
+        return QStringView(m_text).mid(m_pos).startsWith(token);
+    }
     bool accept(QStringView token)
     {
         if (!lookingAt(token))
@@ -90,7 +106,11 @@ public:
         while (!atEnd() && peek().isSpace())
             ++m_pos;
     }
-    QChar next() { return m_text.at(m_pos++); }
+    QChar next()
+    {
+        ++m_reading.charactersLooked;
+        return m_text.at(m_pos++);
+    }
     [[nodiscard]] qsizetype position() const { return m_pos; }
 
     [[noreturn]] void fail(const QString &expectation) const
@@ -161,7 +181,13 @@ public:
         return f;
     }
 
-    QString rest() { return m_text.mid(std::exchange(m_pos, m_text.size())); }
+    QString rest()
+    {
+        m_reading.charactersLooked += m_text.size() - m_pos;
+        return m_text.mid(std::exchange(m_pos, m_text.size()));
+    }
+
+    [[nodiscard]] QueryReading &reading() const { return m_reading; }
 
     // Nested embeds and logic trees recurse; a hostile query must not exhaust the stack.
     class Nesting final
@@ -183,7 +209,8 @@ public:
 
     // A value inside a logic tree, as PostgREST reads one: an in-list, from `(` to its `)`, as written; else a quoted
     // string that `,` or `)` ends; else an array literal, from `{` to the first `}` with no `{` between them, as
-    // written; else the text up to `,` or `)`.
+    // written; else the text up to `,` or `)`. The literal's end is looked for only up to the next brace, so that a
+    // tree of unclosed literals is read in one pass rather than once to its end for every leaf.
     QString treeValue(bool inList)
     {
         const qsizetype start = m_pos;
@@ -193,10 +220,14 @@ public:
         }
         if (std::optional<QString> text = quotedItem(u')'))
             return *text;
-        const qsizetype end = peek() == u'{' ? m_text.indexOf(u'}', start) : -1;
-        if (end < 0 || QStringView(m_text).sliced(start + 1, end - start - 1).contains(u'{'))
+        if (peek() != u'{')
             return itemText(u')');
-        m_pos = end + 1;
+        qsizetype brace = 1;
+        while (m_pos + brace < m_text.size() && peek(brace) != u'{' && peek(brace) != u'}')
+            ++brace;
+        if (peek(brace) != u'}')
+            return itemText(u')');
+        m_pos += brace + 1;
         return m_text.mid(start, m_pos - start);
     }
 
@@ -263,6 +294,7 @@ private:
 
     QString m_what;
     QString m_text;
+    QueryReading &m_reading;
     qsizetype m_pos = 0;
     int m_depth = 0;
 };
@@ -301,7 +333,7 @@ void completeOperation(Operation &operation, Scanner &scanner, const QString &va
 {
     operation.value = value;
     if (operation.op == Operator::In) {
-        Scanner inner(QStringLiteral("filter"), value);
+        Scanner inner(QStringLiteral("filter"), value, scanner.reading());
         operation.list = inner.list(u'(', u')');
         if (!inner.atEnd())
             inner.fail(QStringLiteral("expecting end of input"));
@@ -309,7 +341,7 @@ void completeOperation(Operation &operation, Scanner &scanner, const QString &va
         if (operation.list == QStringList{QString()})
             operation.list.clear();
     } else if (operation.quantifier != Quantifier::None) {
-        Scanner inner(QStringLiteral("filter"), value);
+        Scanner inner(QStringLiteral("filter"), value, scanner.reading());
         operation.list = inner.list(u'{', u'}');
         if (!inner.atEnd())
             inner.fail(QStringLiteral("expecting end of input"));
@@ -335,6 +367,7 @@ Condition parseTreeItem(Scanner &scanner)
             return parseTreeBody(scanner, isAnd, negated);
         }
     }
+    countLeaf(scanner.reading());
     Condition leaf;
     leaf.field = scanner.field();
     scanner.expect(u".", QStringLiteral("expecting \".\" after the column"));
@@ -428,45 +461,34 @@ std::optional<qint64> parseCount(const QString &key, const QString &value)
     return number;
 }
 
-} // namespace
-
-QString SelectItem::outputName() const
-{
-    if (!alias.isEmpty())
-        return alias;
-    if (kind == Kind::Embed)
-        return relation;
-    return field.path.isEmpty() ? field.name : field.path.last().key;
-}
-
-std::vector<SelectItem> parseSelect(const QString &text)
+std::vector<SelectItem> selectOf(const QString &text, QueryReading &reading)
 {
     if (text.trimmed().isEmpty())
         return {SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}, {}, JoinKind::Default, {}}};
-    Scanner scanner(QStringLiteral("select parameter"), text);
+    Scanner scanner(QStringLiteral("select parameter"), text, reading);
     return parseSelectList(scanner, false);
 }
 
-Operation parseOperation(const QString &text)
+Operation operationOf(const QString &text, QueryReading &reading)
 {
-    Scanner scanner(QStringLiteral("filter"), text);
+    Scanner scanner(QStringLiteral("filter"), text, reading);
     Operation operation = operatorPrefix(scanner);
     completeOperation(operation, scanner, scanner.rest());
     return operation;
 }
 
-Condition parseLogicTree(const QString &key, const QString &text, bool isAnd, bool negated)
+Condition logicTreeOf(const QString &key, const QString &text, bool isAnd, bool negated, QueryReading &reading)
 {
-    Scanner scanner(QStringLiteral("logic tree"), text);
+    Scanner scanner(QStringLiteral("logic tree"), text, reading);
     Condition tree = parseTreeBody(scanner, isAnd, negated);
     if (!scanner.atEnd())
         scanner.fail(QStringLiteral("expecting end of input after %1").arg(key));
     return tree;
 }
 
-std::vector<OrderTerm> parseOrder(const QString &text)
+std::vector<OrderTerm> orderOf(const QString &text, QueryReading &reading)
 {
-    Scanner scanner(QStringLiteral("order"), text);
+    Scanner scanner(QStringLiteral("order"), text, reading);
     std::vector<OrderTerm> terms;
     for (;;) {
         OrderTerm term;
@@ -503,18 +525,18 @@ std::vector<OrderTerm> parseOrder(const QString &text)
     }
 }
 
-Field parseField(const QString &text)
+Field fieldOf(const QString &text, QueryReading &reading)
 {
-    Scanner scanner(QStringLiteral("filter"), text);
+    Scanner scanner(QStringLiteral("filter"), text, reading);
     Field field = scanner.field();
     if (!scanner.atEnd())
         scanner.fail(QStringLiteral("expecting end of the column name"));
     return field;
 }
 
-QStringList parseColumns(const QString &text)
+QStringList columnsOf(const QString &text, QueryReading &reading)
 {
-    Scanner scanner(QStringLiteral("columns"), text);
+    Scanner scanner(QStringLiteral("columns"), text, reading);
     QStringList names;
     for (;;) {
         names.append(scanner.name());
@@ -524,22 +546,78 @@ QStringList parseColumns(const QString &text)
     }
 }
 
+// One parameter read on its own, held to no limit.
+template<typename Read, typename... Parts>
+auto readAlone(Read read, const Parts &...parts)
+{
+    QueryReading unlimited;
+    return read(parts..., unlimited);
+}
+
+} // namespace
+
+QString SelectItem::outputName() const
+{
+    if (!alias.isEmpty())
+        return alias;
+    if (kind == Kind::Embed)
+        return relation;
+    return field.path.isEmpty() ? field.name : field.path.last().key;
+}
+
+std::vector<SelectItem> parseSelect(const QString &text)
+{
+    return readAlone(selectOf, text);
+}
+
+Operation parseOperation(const QString &text)
+{
+    return readAlone(operationOf, text);
+}
+
+Condition parseLogicTree(const QString &key, const QString &text, bool isAnd, bool negated)
+{
+    return readAlone(logicTreeOf, key, text, isAnd, negated);
+}
+
+std::vector<OrderTerm> parseOrder(const QString &text)
+{
+    return readAlone(orderOf, text);
+}
+
+Field parseField(const QString &text)
+{
+    return readAlone(fieldOf, text);
+}
+
+QStringList parseColumns(const QString &text)
+{
+    return readAlone(columnsOf, text);
+}
+
 QueryParams parseQuery(const QList<QPair<QString, QString>> &items, const QSet<QString> &argumentNames)
 {
+    QueryReading unlimited;
+    return parseQuery(items, argumentNames, unlimited);
+}
+
+QueryParams parseQuery(const QList<QPair<QString, QString>> &items, const QSet<QString> &argumentNames,
+                       QueryReading &reading)
+{
     QueryParams params;
-    params.select = parseSelect(QString());
+    params.select = selectOf(QString(), reading);
     for (const auto &[key, value] : items) {
         if (key == u"select") {
-            params.select = parseSelect(value);
+            params.select = selectOf(value, reading);
             params.selectGiven = true;
             continue;
         }
         if (key == u"columns") {
-            params.columns = parseColumns(value);
+            params.columns = columnsOf(value, reading);
             continue;
         }
         if (key == u"on_conflict") {
-            params.onConflict = parseColumns(value);
+            params.onConflict = columnsOf(value, reading);
             continue;
         }
         if (key == u"apikey")
@@ -562,17 +640,18 @@ QueryParams parseQuery(const QList<QPair<QString, QString>> &items, const QSet<Q
         }
         LevelParams &level = params.levels[parts];
         if (last == u"order")
-            level.order = parseOrder(value);
+            level.order = orderOf(value, reading);
         else if (last == u"limit")
             level.limit = parseCount(key, value);
         else if (last == u"offset")
             level.offset = parseCount(key, value);
         else if (last == u"or" || last == u"and")
-            level.conditions.push_back(parseLogicTree(key, value, last == u"and", negatedTree));
+            level.conditions.push_back(logicTreeOf(key, value, last == u"and", negatedTree, reading));
         else {
+            countLeaf(reading);
             Condition leaf;
-            leaf.field = parseField(last);
-            leaf.operation = parseOperation(value);
+            leaf.field = fieldOf(last, reading);
+            leaf.operation = operationOf(value, reading);
             level.conditions.push_back(std::move(leaf));
         }
     }

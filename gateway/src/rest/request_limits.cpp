@@ -9,7 +9,6 @@ namespace {
 // What a query string asks for, counted over every level.
 struct Demand
 {
-    qint64 filters = 0;
     qint64 bindParameters = 0;
     qint64 longestList = 0;
     qint64 longestPath = 0;
@@ -29,7 +28,6 @@ struct Demand
                 this->condition(child);
             return;
         }
-        ++filters;
         ++bindParameters;
         field(condition.field);
         longestList = qMax<qint64>(longestList, condition.operation.list.size());
@@ -71,7 +69,6 @@ void enforceRequestLimits(const QueryParams &query, const RestLimits &limits)
     demand.select(query.select, 0);
     for (auto level = query.levels.cbegin(); level != query.levels.cend(); ++level)
         demand.level(level.key(), level.value());
-    require(demand.filters, limits.filters, QStringLiteral("filters"));
     require(demand.longestList, limits.inListItems, QStringLiteral("items in one list"));
     require(demand.longestPath, limits.jsonPathSteps, QStringLiteral("JSON path steps after one column"));
     require(demand.embedDepth, limits.embedDepth, QStringLiteral("levels of embedded resources"));

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <stack_settings/stack_settings.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,11 +110,12 @@ std::optional<std::string> refusal(const QHash<QString, QString> &values)
 // One case of tests/scripts/settings_lines.txt, the table the stack scripts are held to as well.
 struct SettingsLine
 {
+    QByteArray row; // as the table writes it
     QByteArray line;
     QByteArray gives; // "nothing", "refused" or "set KEY=VALUE"
 };
 
-// The table's \t, \r and \\ as the characters they stand for; any other escape fails the test.
+// The table's \t, \r, \0 and \\ as the characters they stand for; any other escape fails the test.
 QByteArray unescaped(const QByteArray &text)
 {
     QByteArray bytes;
@@ -122,8 +125,9 @@ QByteArray unescaped(const QByteArray &text)
             continue;
         }
         const char next = i + 1 < text.size() ? text[++i] : '\0';
-        EXPECT_TRUE(next == 't' || next == 'r' || next == '\\') << "unknown escape in " << text.constData();
-        bytes.append(next == 't' ? '\t' : next == 'r' ? '\r' : next);
+        EXPECT_TRUE(next == 't' || next == 'r' || next == '0' || next == '\\')
+            << "unknown escape in " << text.constData();
+        bytes.append(next == 't' ? '\t' : next == 'r' ? '\r' : next == '0' ? '\0' : next);
     }
     return bytes;
 }
@@ -141,7 +145,7 @@ std::vector<SettingsLine> settingsLines()
             ADD_FAILURE() << "a case without its tab: " << row.constData();
             continue;
         }
-        cases.push_back({unescaped(row.sliced(tab + 1)), unescaped(row.first(tab))});
+        cases.push_back({row, unescaped(row.sliced(tab + 1)), unescaped(row.first(tab))});
     }
     return cases;
 }
@@ -156,7 +160,7 @@ std::string readingOf(const QByteArray &line)
         return "not written";
     file.close();
     try {
-        const QHash<QString, QString> values = readEnvFile(path);
+        const QHash<QString, QString> values = korvan::stack::readEnvFile(path);
         if (values.size() > 1)
             return "more than one setting";
         return values.isEmpty() ? "nothing"
@@ -176,7 +180,7 @@ TEST(GatewaySettings, EachLineIsReadAsTheStackScriptsReadIt)
     const std::vector<SettingsLine> cases = settingsLines();
     ASSERT_FALSE(cases.empty());
     for (const SettingsLine &c : cases)
-        EXPECT_EQ(readingOf(c.line), c.gives.toStdString()) << c.line.constData();
+        EXPECT_EQ(readingOf(c.line), c.gives.toStdString()) << c.row.constData();
 }
 
 TEST(GatewaySettings, EveryNumberIsTakenAsWrittenOrStopsTheStartNamingIt)
@@ -199,13 +203,16 @@ TEST(GatewaySettings, EveryNumberIsTakenAsWrittenOrStopsTheStartNamingIt)
                                 QStringLiteral("  "),
                                 QStringLiteral("1.5"),
                                 QStringLiteral("18446744073709551616"),
-                                QString::number(setting.minimum - 1)};
+                                QString::number(setting.minimum - 1),
+                                QString(100000, u'7')};
         if (setting.maximum < kLong)
             unusable.append(QString::number(setting.maximum + 1));
         for (const QString &value : unusable) {
             const std::optional<std::string> refused = refusal({{key, value}});
             ASSERT_TRUE(refused) << setting.key << '=' << value.toStdString() << " was taken";
             EXPECT_NE(refused->find(setting.key), std::string::npos) << *refused;
+            // The log quotes a value a few hundred bytes long at most.
+            EXPECT_LT(refused->size(), 600u) << setting.key;
         }
     }
 }
@@ -253,4 +260,36 @@ TEST(GatewaySettings, PortsOfTheStackFolderMustBePorts)
             EXPECT_NE(std::string(error.what()).find(c.refusedKey), std::string::npos) << error.what();
         }
     }
+}
+
+// The gateway's settings and its auth service's are read from the stack folder by one rule: secrets.env wins over
+// stack.env, and the credentials of outside services come from secrets.env alone.
+TEST(GatewaySettings, StackAndSecretsAreReadByOneRule)
+{
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString &name, const QByteArray &bytes) {
+        QFile file(QDir(dir.path()).filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(QStringLiteral("stack.env"),
+                      "KORVAN_GATEWAY_PORT=54321\nKORVAN_PG_PORT=54329\nSUPABASE_URL=http://127.0.0.1:54321\n"
+                      "SUPABASE_PUBLISHABLE_KEY=anon\nKORVAN_REST_MAX_ROWS=5\nKORVAN_AUTH_LINK_SECONDS=50\n"
+                      "KORVAN_SMTP_PASSWORD=in-the-open\nKORVAN_WHATSAPP_API_TOKEN=in-the-open\n"));
+    const QByteArray secrets = "SUPABASE_SERVICE_KEY=service\nKORVAN_JWT_SECRET=secret\nKORVAN_DB_PASSWORD=password\n"
+                               "KORVAN_REST_MAX_ROWS=7\nKORVAN_AUTH_LINK_SECONDS=70\n";
+    ASSERT_TRUE(write(QStringLiteral("secrets.env"), secrets));
+
+    const GatewayConfig config = loadGatewayConfig(dir.path(), dir.path());
+    const auth::AuthSettings auth = auth::loadAuthSettings(config);
+    EXPECT_EQ(config.restLimits.maxRows, 7);
+    EXPECT_EQ(auth.linkSeconds, 70);
+    EXPECT_EQ(auth.smtp.password, QByteArray());
+    EXPECT_EQ(auth.whatsAppApi.token, QByteArray());
+
+    ASSERT_TRUE(write(QStringLiteral("secrets.env"),
+                      secrets + "KORVAN_SMTP_PASSWORD=kept\nKORVAN_WHATSAPP_API_TOKEN=kept too\n"));
+    const auth::AuthSettings withCredentials = auth::loadAuthSettings(config);
+    EXPECT_EQ(withCredentials.smtp.password, QByteArray("kept"));
+    EXPECT_EQ(withCredentials.whatsAppApi.token, QByteArray("kept too"));
 }

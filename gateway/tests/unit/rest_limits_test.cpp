@@ -111,6 +111,22 @@ TEST(RestRequestLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
     }
 }
 
+// Filters are counted as they are read: the refusal comes at the one past the limit, whatever follows it unread.
+TEST(RestRequestLimits, FiltersAreRefusedAtTheOnePastTheLimit)
+{
+    const QList<QPair<QString, QString>> queries[] = {
+        {{"or", orOf(65536)}},
+        {{"a", "eq.1"}, {"b", "eq.2"}, {"or", orOf(3)}, {"c", "not a filter"}},
+        {{"or", orOf(5).chopped(1) + QStringLiteral(",not a filter,and(")}},
+    };
+    for (const auto &query : queries) {
+        const std::optional<RestError> refusal = refusalOf(query);
+        ASSERT_TRUE(refusal.has_value()) << query.back().second.left(40).toStdString();
+        EXPECT_EQ(refusal->message.toStdString(), "The request asks for too much: 5 filters, at most 4 allowed")
+            << query.back().second.left(40).toStdString();
+    }
+}
+
 TEST(RestRequestLimits, TheDefaultsLetRealQueriesThroughAndStopTheKnownAttacks)
 {
     const RestLimits defaults;

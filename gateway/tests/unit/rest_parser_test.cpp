@@ -126,6 +126,46 @@ TEST(RestQueryParser, LogicTreeValuesAreReadAsPostgrestReadsThem)
     EXPECT_EQ(tree.children[5].operation.value, QStringLiteral("{a}"));
 }
 
+// However the values of a logic tree are written, its reading looks at each character a few times, not once for every
+// leaf before it: an array literal's end is looked for only up to the next brace, and a query past the filter limit is
+// refused at the leaf past it.
+TEST(RestQueryParser, ReadingLooksAtEachCharacterAFewTimes)
+{
+    const int leaves = 2000;
+    const QString trees[] = {
+        QStringLiteral("a.eq.{"),
+        QStringLiteral("a.eq.{x"),
+        QStringLiteral("a.cs.{x{y}"),
+        QStringLiteral("a.eq.\"x"),
+        QStringLiteral("a.eq.\"\\\""),
+        QStringLiteral("a.in.(\"x,\"\\,{)"),
+        QStringLiteral("and(a.eq.{,b.eq.}"),
+        QStringLiteral("a.eq.x"),
+    };
+    for (const QString &leaf : trees) {
+        const QString tree = u'(' + QStringList(leaves, leaf).join(u',') + u')';
+        QueryReading reading;
+        try {
+            (void)parseQuery({{"or", tree}}, {}, reading);
+        } catch (const RestException &) {
+        }
+        EXPECT_LE(reading.charactersLooked, 20 * tree.size()) << leaf.toStdString();
+    }
+
+    QueryReading limited{.maxFilters = 3};
+    const QString past = QStringLiteral("(a.eq.{,a.eq.{,a.eq.{,a.eq.{,a.eq.{,") + QString(u'x').repeated(100000) + u')';
+    EXPECT_EQ(codeOf([&] { (void)parseQuery({{"or", past}}, {}, limited); }), QStringLiteral("PGRST100"));
+    EXPECT_EQ(limited.leaves, 4);
+    EXPECT_LT(limited.charactersLooked, 1000);
+
+    // Where the next brace opens another literal, the value is the text up to , or ), as before.
+    const Condition tree = parseLogicTree("or", QStringLiteral("(a.cs.{x{y},a.eq.{z,a.eq.{})"), false, false);
+    ASSERT_EQ(tree.children.size(), 3u);
+    EXPECT_EQ(tree.children[0].operation.value, QStringLiteral("{x{y}"));
+    EXPECT_EQ(tree.children[1].operation.value, QStringLiteral("{z"));
+    EXPECT_EQ(tree.children[2].operation.value, QStringLiteral("{}"));
+}
+
 TEST(RestQueryParser, OrderTerms)
 {
     struct Case
