@@ -19,7 +19,7 @@ Exits with 1 when there is any."""
 import re
 import sys
 
-from coroutine_lambda_check import matching, report
+from cpp_reader import arguments, report, top_level_split
 
 KIT = {"app/core/widgets/plain_label.h", "app/core/widgets/plain_label.cpp"}
 CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+\w+(?:\s+final)?\s*:([^{;]*)\{")
@@ -38,38 +38,6 @@ MARKUP_READERS = re.compile(r"\b(QMessageBox|QInputDialog|QProgressDialog|QError
 LITERAL = re.compile(r'(?:\b(?:u8|u|U|L))?"[^"\n]*"(?:_\w+)?')
 LITERAL_CALL = re.compile(r"\b(?:QStringLiteral|QLatin1String|QLatin1StringView|tr|QObject\s*::\s*tr)\s*\(\s*\)")
 EMPTY_TEXT = re.compile(r"\bQString\s*\(\s*\)|\{\s*\}")
-
-
-def arguments(text, open_paren):
-    """The top-level arguments of the call whose parenthesis opens at open_paren, and the offset of each."""
-    end = matching(text, open_paren, "(", ")") - 1
-    found, depth, start = [], 0, open_paren + 1
-    for i in range(open_paren + 1, end):
-        c = text[i]
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        elif c == "," and depth == 0:
-            found.append((text[start:i], start))
-            start = i + 1
-    found.append((text[start:end], start))
-    return found
-
-
-def top_level_split(text, separator):
-    """The text cut at each separator outside brackets."""
-    parts, depth, start = [], 0, 0
-    for i, c in enumerate(text):
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        elif c == separator and depth == 0:
-            parts.append(text[start:i])
-            start = i + 1
-    parts.append(text[start:])
-    return parts
 
 
 def programs_own(argument):
