@@ -4,7 +4,12 @@ returns with co_await, co_return or co_yield, and whose capture list is not empt
 caller's, not the coroutine's: whoever held the lambda may have dropped it while the coroutine waited, and a
 read of a capture after the await then reads freed memory. A coroutine lambda takes what it uses as parameters.
 
-Prints "path:line: coroutine lambda captures [...]" for each and exits with 1 when there is any."""
+Lists as well every braced initialiser in what a co_await awaits (an argument or a temporary, `{...}` or
+`T{...}`, designated or not): GCC 12 may destroy such a temporary twice, so it is a named local before the await.
+The bodies of lambdas written there are their own functions and are left out.
+
+Prints "path:line: coroutine lambda captures [...]" or "path:line: braced temporary awaited [...]" for each and
+exits with 1 when there is any."""
 
 import re
 import sys
@@ -16,6 +21,7 @@ COROUTINE_WORD = re.compile(r"\bco_(await|return|yield)\b")
 SPECIFIERS = re.compile(r"\s*((mutable|constexpr|consteval|noexcept)\b|->|$)")
 # The characters after which a '[' opens a lambda rather than indexes or subscripts.
 LAMBDA_BEFORE = set("(,={};:?!&|<>+-*/%^~") | {""}
+AWAIT = re.compile(r"\bco_await\b")
 
 
 def lambda_at(text, index):
@@ -36,6 +42,8 @@ def lambda_at(text, index):
             i += 1
     if text.startswith("(", i):
         i = matching(text, i, "(", ")")
+        while i < len(text) and text[i].isspace():
+            i += 1
     if not text.startswith("{", i) and not SPECIFIERS.match(text, i):
         return None
     # Up to the body, past brackets and parentheses of a noexcept or a return type.
@@ -86,9 +94,44 @@ def check(text):
     return found
 
 
+def braced_temporaries(text):
+    """(offset, braces) of each braced initialiser in the operand of a co_await of the blanked text: up to the
+    end of its expression (a ';', ',', '?' or ':' outside brackets, or the bracket that closes around it)."""
+    found = []
+    for match in AWAIT.finditer(text):
+        depth = 0
+        i = match.end()
+        while i < len(text):
+            c = text[i]
+            if c == "[" and (met := lambda_at(text, i)):
+                i = met[2]
+                continue
+            if c == "{":
+                end = matching(text, i, "{", "}")
+                found.append((i, " ".join(text[i:end].split())))
+                i = end
+                continue
+            if c in "([":
+                depth += 1
+            elif c in ")]}":
+                depth -= 1
+                if depth < 0:
+                    break
+            elif depth == 0 and (c in ";,?" or c == ":" and not text.startswith("::", i - 1) and
+                                 not text.startswith("::", i)):
+                break
+            i += 1
+    return found
+
+
+def findings(text):
+    return sorted([(offset, f"coroutine lambda captures [{captures}]") for offset, captures in check(text)] +
+                  [(offset, f"braced temporary awaited {braces}: name it before the co_await")
+                   for offset, braces in braced_temporaries(text)])
+
+
 def main(paths):
-    return report(paths, lambda text: [(offset, f"coroutine lambda captures [{captures}]")
-                                       for offset, captures in check(text)])
+    return report(paths, findings)
 
 
 if __name__ == "__main__":
