@@ -4,91 +4,24 @@ returns with co_await, co_return or co_yield, and whose capture list is not empt
 caller's, not the coroutine's: whoever held the lambda may have dropped it while the coroutine waited, and a
 read of a capture after the await then reads freed memory. A coroutine lambda takes what it uses as parameters.
 
-Prints "path:line: coroutine lambda captures [...]" for each and exits with 1 when there is any."""
+Lists as well every braced initialiser in what a co_await awaits (an argument or a temporary, `{...}` or
+`T{...}`, designated or not): GCC 12 may destroy such a temporary twice, so it is a named local before the await.
+The bodies of lambdas written there are their own functions and are left out.
+
+Prints "path:line: coroutine lambda captures [...]" or "path:line: braced temporary awaited [...]" for each and
+exits with 1 when there is any."""
 
 import re
 import sys
-from pathlib import Path
+
+from cpp_reader import matching, previous_token, report
 
 COROUTINE_WORD = re.compile(r"\bco_(await|return|yield)\b")
 # What may stand between a lambda's parameters and its body: specifiers, then a trailing return type.
 SPECIFIERS = re.compile(r"\s*((mutable|constexpr|consteval|noexcept)\b|->|$)")
 # The characters after which a '[' opens a lambda rather than indexes or subscripts.
 LAMBDA_BEFORE = set("(,={};:?!&|<>+-*/%^~") | {""}
-
-
-def blank_comments_and_strings(text):
-    """The text with comments, character and string literals (raw ones too) turned to spaces, newlines kept."""
-    out = []
-    i = 0
-    n = len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            end = n if end < 0 else end
-            out.append(" " * (end - i))
-            i = end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:end]))
-            i = end
-        elif c == '"' and re.search(r"(?:\bu8|\bu|\bU|\bL)?R$", text[max(0, i - 3):i]) and (
-                i < 1 or text[i - 1] == "R"):
-            match = re.match(r'"([^()\\\s]{0,16})\(', text[i:])
-            if not match:
-                out.append(c)
-                i += 1
-                continue
-            closing = ")" + match.group(1) + '"'
-            end = text.find(closing, i + match.end())
-            end = n if end < 0 else end + len(closing)
-            out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:end]))
-            i = end
-        elif c in "\"'":
-            if c == "'" and re.search(r"\b\d\w*$", text[max(0, i - 64):i]):
-                # A digit separator (1'000, 0xFF'FF), not a character literal (u'(' is one).
-                out.append(" ")
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            end = min(j + 1, n)
-            out.append(c + " " * (end - i - 2) + c if end - i >= 2 else text[i:end])
-            i = end
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
-
-
-def matching(text, start, opening, closing):
-    """The index just past the bracket that closes the one at start."""
-    depth = 0
-    for i in range(start, len(text)):
-        if text[i] == opening:
-            depth += 1
-        elif text[i] == closing:
-            depth -= 1
-            if depth == 0:
-                return i + 1
-    return len(text)
-
-
-def previous_token(text, index):
-    j = index - 1
-    while j >= 0 and text[j].isspace():
-        j -= 1
-    if j < 0:
-        return ""
-    if text[j].isalnum() or text[j] == "_":
-        k = j
-        while k >= 0 and (text[k].isalnum() or text[k] == "_"):
-            k -= 1
-        return text[k + 1:j + 1]
-    return text[j]
+AWAIT = re.compile(r"\bco_await\b")
 
 
 def lambda_at(text, index):
@@ -109,6 +42,8 @@ def lambda_at(text, index):
             i += 1
     if text.startswith("(", i):
         i = matching(text, i, "(", ")")
+        while i < len(text) and text[i].isspace():
+            i += 1
     if not text.startswith("{", i) and not SPECIFIERS.match(text, i):
         return None
     # Up to the body, past brackets and parentheses of a noexcept or a return type.
@@ -159,21 +94,44 @@ def check(text):
     return found
 
 
-def report(paths, findings):
-    """Prints "path:line: message" for each (offset, message) that findings gives for a file's blanked text;
-    answers the exit status, 1 when there is any."""
-    failures = 0
-    for path in paths:
-        text = blank_comments_and_strings(Path(path).read_text(encoding="utf-8", errors="replace"))
-        for offset, message in findings(text):
-            print(f"{path}:{text.count(chr(10), 0, offset) + 1}: {message}")
-            failures += 1
-    return 1 if failures else 0
+def braced_temporaries(text):
+    """(offset, braces) of each braced initialiser in the operand of a co_await of the blanked text: up to the
+    end of its expression (a ';', ',', '?' or ':' outside brackets, or the bracket that closes around it)."""
+    found = []
+    for match in AWAIT.finditer(text):
+        depth = 0
+        i = match.end()
+        while i < len(text):
+            c = text[i]
+            if c == "[" and (met := lambda_at(text, i)):
+                i = met[2]
+                continue
+            if c == "{":
+                end = matching(text, i, "{", "}")
+                found.append((i, " ".join(text[i:end].split())))
+                i = end
+                continue
+            if c in "([":
+                depth += 1
+            elif c in ")]}":
+                depth -= 1
+                if depth < 0:
+                    break
+            elif depth == 0 and (c in ";,?" or c == ":" and not text.startswith("::", i - 1) and
+                                 not text.startswith("::", i)):
+                break
+            i += 1
+    return found
+
+
+def findings(text):
+    return sorted([(offset, f"coroutine lambda captures [{captures}]") for offset, captures in check(text)] +
+                  [(offset, f"braced temporary awaited {braces}: name it before the co_await")
+                   for offset, braces in braced_temporaries(text)])
 
 
 def main(paths):
-    return report(paths, lambda text: [(offset, f"coroutine lambda captures [{captures}]")
-                                       for offset, captures in check(text)])
+    return report(paths, findings)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import re
 import sys
 from pathlib import Path
 
-from coroutine_lambda_check import blank_comments_and_strings
+from cpp_reader import blank_comments_and_strings
 
 QT_DIALOGS = {
     "QDialog", "QAbstractPrintDialog", "QColorDialog", "QErrorMessage", "QFileDialog", "QFontDialog",

@@ -123,7 +123,7 @@ void GlobalUpdateChecker::render()
     m_layer->raise();
     const bool optional = state.verdict->type == UpdateType::optional;
     m_card->show({.mandatory = !optional,
-                  .message = overlayMessage(*state.verdict),
+                  .markup = overlayMessage(*state.verdict),
                   .error = state.shownError(),
                   .installing = state.installing,
                   .progress = state.progress,

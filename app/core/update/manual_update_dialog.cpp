@@ -61,7 +61,7 @@ void ManualUpdateDialog::render()
                         "lavorare."_s
                       : u"Vuoi scaricare e installare l'aggiornamento adesso?"_s);
     m_card->show({.mandatory = mandatory,
-                  .message = message,
+                  .markup = message,
                   .error = state.shownError(),
                   .installing = state.installing,
                   .progress = state.progress,

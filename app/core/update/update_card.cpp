@@ -104,7 +104,7 @@ void UpdateCard::show(const UpdateCardView &view)
     m_title->setText(view.mandatory ? u"Aggiornamento Obbligatorio"_s : u"Nuova Versione Disponibile"_s);
     m_close->setIcon(korvanIcon(KorvanIcon::close, palette().color(QPalette::WindowText)));
     m_close->setVisible(view.canClose && !view.installing);
-    m_message->setText(view.message);
+    m_message->setText(view.markup);
     m_error->setText(view.error.value_or(QString()));
     m_error->setVisible(view.error.has_value());
     m_progress->setVisible(view.installing);

@@ -15,7 +15,7 @@ namespace korvan {
 struct UpdateCardView
 {
     bool mandatory = false;
-    QString message; // rich text: versions may be in bold
+    QString markup; // the message, in the program's markup: versions may be in bold
     std::optional<QString> error;
     bool installing = false;
     double progress = 0;

@@ -16,13 +16,14 @@ public:
 };
 
 // A label of the program's own markup (bold runs, coloured spans, line breaks): whatever it takes from the data
-// is put in with toHtmlEscaped().
+// is put in with toHtmlEscaped(). Made with its markup, it takes its parent too, so that the markup check reads the
+// one argument of a MarkupLabel as its parent and the first of two as its markup.
 class MarkupLabel final : public QLabel
 {
     Q_OBJECT
 public:
     explicit MarkupLabel(QWidget *parent = nullptr);
-    explicit MarkupLabel(const QString &markup, QWidget *parent = nullptr);
+    MarkupLabel(const QString &markup, QWidget *parent);
 };
 
 // The tooltip that shows the text as typed: Qt reads a tooltip that looks like markup as markup.

@@ -41,8 +41,8 @@ QCoro::Task<AuthStore> AuthStore::open(PgPool &pool)
 {
     DbIdentity identity = authAdmin();
     // Sign-in keeps working while REST requests hold every ordinary connection.
-    Transaction transaction =
-        co_await Transaction::begin(pool, std::move(identity), {.purpose = PoolPurpose::Priority});
+    LeaseOptions options{.purpose = PoolPurpose::Priority};
+    Transaction transaction = co_await Transaction::begin(pool, std::move(identity), std::move(options));
     co_return AuthStore(std::move(transaction));
 }
 

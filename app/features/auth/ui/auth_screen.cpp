@@ -110,8 +110,8 @@ void AuthScreen::render()
     setButtonBusy(m_submit, login ? texts.authLoginButton : texts.authRegisterButton, loading);
     const QString accent = KorvanThemeContext::of(this).accent().name();
     m_toggleLabel->setText(u"%1 <b><span style='color:%2'>%3</span></b>"_s.arg(
-        (login ? texts.authNoAccount : texts.authHaveAccount).toHtmlEscaped(), accent,
-        login ? texts.authRegisterButton : texts.authLoginButton));
+        (login ? texts.authNoAccount : texts.authHaveAccount).toHtmlEscaped(), accent.toHtmlEscaped(),
+        (login ? texts.authRegisterButton : texts.authLoginButton).toHtmlEscaped()));
     m_toggle->setAccessibleName(m_toggleLabel->text());
     // The accented word is bold, wider than the plain measure of the text.
     m_toggle->setMinimumSize(m_toggleLabel->sizeHint() + QSize(56, 12));

@@ -308,15 +308,15 @@ void MarkOrderArrivedSheet::renderSummary()
 {
     const double deposit = m_cubit->state().order.deposit;
     const double price = parseAmount(m_price->text()).value_or(0);
-    QStringList lines;
+    QStringList markupLines;
     if (deposit > 0)
-        lines.append(u"Acconto: "_s + formatEuro(deposit));
+        markupLines.append(u"Acconto: "_s + formatEuro(deposit).toHtmlEscaped());
     if (price > 0)
-        lines.append(price - deposit > 0 ? u"Residuo al ritiro: "_s + formatEuro(price - deposit)
-                                         : u"<span style=\"color:%1\">Già saldato</span>"_s.arg(
-                                               KorvanThemeContext::of(this).roles().success.name()));
-    m_summary->setVisible(!lines.isEmpty());
-    m_summary->setText(lines.join(u"<br>"_s));
+        markupLines.append(price - deposit > 0 ? u"Residuo al ritiro: "_s + formatEuro(price - deposit).toHtmlEscaped()
+                                               : u"<span style=\"color:%1\">Già saldato</span>"_s.arg(
+                                                     KorvanThemeContext::of(this).roles().success.name()));
+    m_summary->setVisible(!markupLines.isEmpty());
+    m_summary->setText(markupLines.join(u"<br>"_s));
 }
 
 void MarkOrderArrivedSheet::renderOutcome()

@@ -303,10 +303,10 @@ QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSumm
     texts->addWidget(status);
     line->addLayout(texts, 1);
     auto *figures = new QVBoxLayout;
-    QLabel *today =
-        named(new MarkupLabel(u"<span style='font-size:22px;font-weight:bold'>%1</span> oggi"_s.arg(summary.todayCount),
-                              item),
-              u"ricontattiMemberToday"_s);
+    QLabel *today = named(new MarkupLabel(u"<span style='font-size:22px;font-weight:bold'>%1</span> oggi"_s.arg(
+                                              QString::number(summary.todayCount)),
+                                          item),
+                          u"ricontattiMemberToday"_s);
     figures->addWidget(today, 0, Qt::AlignRight);
     figures->addWidget(named(new PlainLabel(u"(mese: %1)"_s.arg(summary.monthCount), item), u"ricontattiMemberMonth"_s),
                        0, Qt::AlignRight);

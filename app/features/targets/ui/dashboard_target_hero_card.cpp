@@ -150,7 +150,7 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
     auto *text =
         new MarkupLabel(u"<b>Nessun obiettivo per %1</b><br>Imposta i target di %2 per monitorare le medie "
                         u"giornaliere richieste e il ritmo di vendita."_s.arg(
-                            formatMonthYear(m_clock->now().date()),
+                            formatMonthYear(m_clock->now().date()).toHtmlEscaped(),
                             store && !store->name.isEmpty() ? store->name.toHtmlEscaped() : u"questo negozio"_s),
                         box);
     text->setObjectName(u"targetCardNoTargetText"_s);
@@ -202,11 +202,12 @@ QWidget *DashboardTargetHeroCard::heroContent()
                          : remaining == 1 ? u"Ultimo giorno!"_s
                                           : u"Mese concluso"_s;
     const KorvanRoleColours &roles = KorvanThemeContext::of(this).roles();
-    auto *caption = new MarkupLabel(u"<span style='font-size:11px'><b>%1</b></span>  "
-                                    u"<span style='background:%3; color:%4'> %2 </span>"_s.arg(
-                                        storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill,
-                                        styleSheetColour(roles.tint(roles.warning)), roles.warning.name()),
-                                    box);
+    auto *caption = new MarkupLabel(
+        u"<span style='font-size:11px'><b>%1</b></span>  "
+        u"<span style='background:%3; color:%4'> %2 </span>"_s.arg(
+            storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill.toHtmlEscaped(),
+            styleSheetColour(roles.tint(roles.warning)).toHtmlEscaped(), roles.warning.name().toHtmlEscaped()),
+        box);
     caption->setObjectName(u"targetCardCaption"_s);
     caption->setWordWrap(true);
     const std::optional<StoreModel> &store = m_store;
@@ -294,7 +295,7 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
     check->setObjectName(u"inLineBannerIcon"_s);
     setIconPixmap(*check, KorvanIcon::taskAlt, 22, roles.success);
     auto *texts = new QVBoxLayout;
-    auto *firstLine = new MarkupLabel(u"<b>%1</b>"_s.arg(first), banner);
+    auto *firstLine = new MarkupLabel(u"<b>%1</b>"_s.arg(first.toHtmlEscaped()), banner);
     firstLine->setObjectName(u"inLineBannerText"_s);
     firstLine->setWordWrap(true);
     // Wide, one line that ends in "…" when the labels do not fit; narrow, they may wrap onto a second line.

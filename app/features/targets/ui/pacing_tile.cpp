@@ -75,16 +75,19 @@ public:
         auto *under = new MarkupLabel(this);
         under->setObjectName(u"tileUnder"_s);
         if (m_shown.isAchieved()) {
-            main->setText(u"<b style='font-size:20px; color:%1'>RAGGIUNTO</b> 🏆"_s.arg(theme.accent.name()));
+            main->setText(
+                u"<b style='font-size:20px; color:%1'>RAGGIUNTO</b> 🏆"_s.arg(theme.accent.name().toHtmlEscaped()));
             if (m_shown.targetS2 <= 0 || m_shown.actual >= m_shown.targetS2)
                 under->setText(m_storeView ? u"Obiettivo negozio centrato!"_s : u"Obiettivo personale centrato!"_s);
             else
                 under->setText(u"<span style='color:#7B1FA2'>Sfida (S2): %1 / gg</span>"_s.arg(
-                    oneDecimal(m_shown.requiredDailyRateS2)));
+                    oneDecimal(m_shown.requiredDailyRateS2).toHtmlEscaped()));
         } else {
-            main->setText(u"<b style='font-size:24px'>%1</b> / giorno"_s.arg(oneDecimal(m_shown.requiredDailyRateS1)));
-            under->setText(m_shown.targetS2 > 0 ? u"Sfida S2: %1 / gg"_s.arg(oneDecimal(m_shown.requiredDailyRateS2))
-                                                : u"Target: %1 pz"_s.arg(m_shown.targetS1));
+            main->setText(u"<b style='font-size:24px'>%1</b> / giorno"_s.arg(
+                oneDecimal(m_shown.requiredDailyRateS1).toHtmlEscaped()));
+            under->setText(m_shown.targetS2 > 0
+                               ? u"Sfida S2: %1 / gg"_s.arg(oneDecimal(m_shown.requiredDailyRateS2).toHtmlEscaped())
+                               : u"Target: %1 pz"_s.arg(QString::number(m_shown.targetS1)));
         }
         for (QLabel *figure : {main, under}) {
             figure->setWordWrap(true);

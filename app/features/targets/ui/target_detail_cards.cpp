@@ -194,7 +194,7 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     auto *topBox = new QWidget(card);
     auto *top = new FlowLayout(topBox);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(new MarkupLabel(u"<b>%1</b>"_s.arg(category.label), card));
+    top->addWidget(new MarkupLabel(u"<b>%1</b>"_s.arg(category.label.toHtmlEscaped()), card));
     const QString badgeText = s2Reached ? u"S2 Raggiunto! 🚀"_s : s1Reached ? u"S1 Raggiunto! ✅"_s : theme.label;
     top->addWidget(themedBadge(badgeText, theme, card, u"categoryBadge"_s));
     // Only a reached count takes a colour of its own; otherwise the theme's text colour stands.
@@ -341,7 +341,8 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
             row->objectName(), look.accent.name(), look.background.name()));
         auto *line = new QHBoxLayout(row);
         line->addWidget(new MarkupLabel(u"<b>%1</b><br><span style='color:%2'>%3</span>"_s.arg(
-                                            category.label, look.accent.name(), look.label),
+                                            category.label.toHtmlEscaped(), look.accent.name().toHtmlEscaped(),
+                                            look.label.toHtmlEscaped()),
                                         row),
                         1);
         QString counts = u"%1 / %2"_s.arg(category.actual).arg(category.targetS1);

@@ -53,7 +53,7 @@ QWidget *headingRow(const QString &title, const QString &count, QWidget *parent)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 0);
     // Phone-wide, the title wraps rather than widen the page past the window.
-    auto *heading = new MarkupLabel(u"<b>%1</b>"_s.arg(title), row);
+    auto *heading = new MarkupLabel(u"<b>%1</b>"_s.arg(title.toHtmlEscaped()), row);
     heading->setWordWrap(true);
     line->addWidget(heading, 1);
     auto *counter = new PlainLabel(count, row);

@@ -220,9 +220,9 @@ QWidget *TargetFormScreen::buildStoreTab()
     auto *titles = new QWidget(column);
     auto *titleLines = new QVBoxLayout(titles);
     titleLines->setContentsMargins(0, 0, 0, 0);
-    for (const QString &line :
+    for (const QString &markup :
          {u"<b>Metriche & Soglie Negozio</b>"_s, u"Definisci la Soglia 1 (base) e la Soglia 2 (sfidante)"_s}) {
-        auto *label = new MarkupLabel(line, titles);
+        auto *label = new MarkupLabel(markup, titles);
         label->setWordWrap(true);
         titleLines->addWidget(label);
     }

@@ -41,10 +41,11 @@ QWidget *pacingCard(QWidget *parent, const QPixmap &icon, const QString &caption
     mark->setObjectName(objectName + u"Icon"_s);
     mark->setPixmap(icon);
     top->addWidget(mark);
-    top->addWidget(new MarkupLabel(u"<b>%1</b>"_s.arg(caption), box), 1);
+    top->addWidget(new MarkupLabel(u"<b>%1</b>"_s.arg(caption.toHtmlEscaped()), box), 1);
     column->addLayout(top);
-    auto *figure =
-        new MarkupLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
+    auto *figure = new MarkupLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(
+                                       QString::number(value), suffix.toHtmlEscaped()),
+                                   box);
     figure->setObjectName(objectName + u"Value"_s);
     column->addWidget(figure);
     auto *foot = new PlainLabel(footer, box);
@@ -107,8 +108,9 @@ QFrame *metricBadge(QWidget *parent, const QString &label, const QString &value,
     mark->setObjectName(u"metricBadgeIcon"_s);
     setIconPixmap(*mark, icon, 16, colour);
     row->addWidget(mark);
-    row->addWidget(new MarkupLabel(
-        u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(colour.name(), value, label), badge));
+    row->addWidget(new MarkupLabel(u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(
+                                       colour.name().toHtmlEscaped(), value.toHtmlEscaped(), label.toHtmlEscaped()),
+                                   badge));
     return badge;
 }
 
@@ -142,7 +144,7 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     auto *titleBox = new QWidget(this);
     auto *titleRow = new FlowLayout(titleBox);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    auto *month = new MarkupLabel(u"<b>%1</b>"_s.arg(formatMonthYear(target.startDay.date())), this);
+    auto *month = new MarkupLabel(u"<b>%1</b>"_s.arg(formatMonthYear(target.startDay.date()).toHtmlEscaped()), this);
     month->setObjectName(u"targetMonth"_s);
     auto *store = new PlainLabel(target.store ? target.store->name : u"Negozio"_s, this);
     store->setObjectName(u"targetStoreChip"_s);
