@@ -9,7 +9,7 @@ namespace {
 TEST(WhatsAppNumber, ReachesTheNumberInEveryFormItIsTyped)
 {
     for (const testing::TypedPhoneNumber &c : testing::kTypedPhoneNumbers)
-        EXPECT_EQ(whatsAppNumber(QString::fromUtf8(c.typed)), QString::fromUtf8(c.number)) << c.typed;
+        EXPECT_EQ(whatsAppNumber(QString::fromUtf8(c.typed)).toStdString(), c.number) << c.typed;
 }
 
 } // namespace

@@ -29,11 +29,25 @@ supabase::OrderOptions newestFirst()
     return order;
 }
 
-supabase::QueryBuilder alphabetical(supabase::QueryBuilder query)
+namespace {
+
+supabase::QueryBuilder byName(supabase::QueryBuilder query, bool ascending)
 {
     supabase::OrderOptions order;
-    order.ascending = true;
+    order.ascending = ascending;
     return query.order(QStringLiteral("name"), order);
+}
+
+} // namespace
+
+supabase::QueryBuilder alphabetical(supabase::QueryBuilder query)
+{
+    return byName(std::move(query), true);
+}
+
+supabase::QueryBuilder reverseAlphabetical(supabase::QueryBuilder query)
+{
+    return byName(std::move(query), false);
 }
 
 bool isUuidText(const QString &text)

@@ -19,9 +19,14 @@ namespace korvan {
 // Newest first, nulls last: how every list of the program is ordered by its date.
 [[nodiscard]] supabase::OrderOptions newestFirst();
 
-// By name from A to Z: how every list of names is read. The backend's name columns sort as a shop reads them,
-// whatever the case ("ancona", "Milano", "roma").
+// The two orders of the lists by name. The backend's name columns sort as a shop reads them, whatever the case
+// ("ancona", "Milano", "roma"), and no screen sorts a list again.
+// By name from A to Z: the people, customers and staff.
 [[nodiscard]] supabase::QueryBuilder alphabetical(supabase::QueryBuilder query);
+// By name from Z to A, nulls last: stores, brands, models and providers. Where the program takes the first of such
+// a list for the user (the session's store, a new line's provider, the store a target without one shows), it is
+// the name that sorts last.
+[[nodiscard]] supabase::QueryBuilder reverseAlphabetical(supabase::QueryBuilder query);
 
 // True only for a UUID in its usual 8-4-4-4-12 hexadecimal form, without braces: the one shape of an id
 // that may come from outside (a link's query) and still shape a filter.

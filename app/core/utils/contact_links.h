@@ -10,6 +10,9 @@ namespace korvan {
 // phone cannot be a phone number.
 [[nodiscard]] QUrl whatsAppChatUrl(const QString &phone, const QString &message = {});
 
+// Said where a phone gives no number a chat can reach, instead of opening nothing.
+inline const QString kNoWhatsAppNumber = QStringLiteral("Numero non valido per WhatsApp");
+
 // "mailto:" the address, percent-encoded; an address that would add headers or lines (holding "?", "&",
 // a line break) or is blank gives an invalid link, which is never opened.
 [[nodiscard]] QUrl mailtoUrl(const QString &address, const QString &subject = {}, const QString &body = {});

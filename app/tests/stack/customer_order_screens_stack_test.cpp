@@ -251,6 +251,8 @@ struct ContactCase
     bool handlerOpens;
     QString linkStart; // empty: nothing may be opened
     bool notified;
+    // What the form says when it opens nothing.
+    QString refusal = u"Nessun recapito disponibile per il canale scelto."_s;
 };
 
 class ManualContact : public OrderScreensOnStack, public ::testing::WithParamInterface<ContactCase>
@@ -266,7 +268,7 @@ TEST_P(ManualContact, OpensTheChannelsLinkAndMarksNotifiedOnlyWhenItOpened)
     form->contactNowButton()->click();
     if (c.linkStart.isEmpty()) {
         EXPECT_TRUE(m_launcher->opened.isEmpty());
-        EXPECT_EQ(snackText(form.get()), u"Nessun recapito disponibile per il canale scelto."_s);
+        EXPECT_EQ(snackText(form.get()), c.refusal);
     } else {
         ASSERT_EQ(m_launcher->opened.size(), 1);
         EXPECT_TRUE(m_launcher->opened.front().toString(QUrl::FullyEncoded).startsWith(c.linkStart))
@@ -311,7 +313,24 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         ContactCase{
             "EmailAddingHeaders", ContactPreference::email, {}, u"anna@example.it?cc=x@y.it"_s, true, {}, false},
-        ContactCase{"NoPhone", ContactPreference::whatsappPrimary, {}, {}, true, {}, false}),
+        ContactCase{"NoPhone", ContactPreference::whatsappPrimary, {}, {}, true, {}, false},
+        // A note beside the number would lend it digits of another one; too few digits are no number at all.
+        ContactCase{"WhatsAppWithANote",
+                    ContactPreference::whatsappPrimary,
+                    u"347 111 2222 int. 2"_s,
+                    {},
+                    true,
+                    {},
+                    false,
+                    u"Numero non valido per WhatsApp"_s},
+        ContactCase{"WhatsAppTooShort",
+                    ContactPreference::whatsappPrimary,
+                    u"347 11"_s,
+                    {},
+                    true,
+                    {},
+                    false,
+                    u"Numero non valido per WhatsApp"_s}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(OrderScreensOnStack, TheFilesQuickSaveHoldsTheSaveButtonsSoOneOrderIsStored)

@@ -1,6 +1,6 @@
-// Every list the program reads by name, over the stack: in alphabetical order as a shop reads it, whatever the
-// case and the accents of the names, and whoever wrote them (the program, in lower case where it normalises, or
-// data written before it, capitalised).
+// Every list the program reads by name, over the stack: in the order a shop reads the names, whatever their case
+// and accents, and whoever wrote them (the program, in lower case where it normalises, or data written before it,
+// capitalised). Customers and staff from A to Z; stores, providers, repair centres, brands and models from Z to A.
 #include "features/attachments/data/attachments_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/master_data/products/data/product_repository.h"
@@ -133,29 +133,29 @@ QStringList ListsByName::models(const QStringList &names)
     return lowerNamesOf(testing::runTask(ProductRepository(m_client, company()).getModelsByBrand(brandId)));
 }
 
-TEST_P(ListsByName, ReadInAlphabeticalOrderWhateverTheCase)
+TEST_P(ListsByName, ReadInTheirOrderWhateverTheCase)
 {
     const QStringList added{u"Zcliente 0001"_s, u"roma"_s, u"Milano"_s, u"Élite"_s, u"ancona"_s};
     const QStringList read = (this->*GetParam().addAndRead)(added);
     EXPECT_EQ(read, GetParam().expected) << read.join(u", "_s).toStdString();
 }
 
-const QStringList kInOrder{u"ancona"_s, u"élite"_s, u"milano"_s, u"roma"_s, u"zcliente 0001"_s};
+const QStringList kAToZ{u"ancona"_s, u"élite"_s, u"milano"_s, u"roma"_s, u"zcliente 0001"_s};
+const QStringList kZToA{u"zcliente 0001"_s, u"roma"_s, u"milano"_s, u"élite"_s, u"ancona"_s};
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListsByName,
-    ::testing::Values(NameList{"Customers", &ListsByName::customers, kInOrder},
+    ::testing::Values(NameList{"Customers", &ListsByName::customers, kAToZ},
                       // A new shop has its store "Roma" and its owner "Titolare".
                       NameList{"Stores",
                                &ListsByName::stores,
-                               {u"ancona"_s, u"élite"_s, u"milano"_s, u"roma"_s, u"roma"_s, u"zcliente 0001"_s}},
+                               {u"zcliente 0001"_s, u"roma"_s, u"roma"_s, u"milano"_s, u"élite"_s, u"ancona"_s}},
                       NameList{"Staff",
                                &ListsByName::staff,
                                {u"ancona"_s, u"élite"_s, u"milano"_s, u"roma"_s, u"titolare"_s, u"zcliente 0001"_s}},
-                      NameList{"Providers", &ListsByName::providers, kInOrder},
-                      NameList{"RepairCentres", &ListsByName::repairCentres, kInOrder},
-                      NameList{"Brands", &ListsByName::brands, kInOrder},
-                      NameList{"Models", &ListsByName::models, kInOrder}),
+                      NameList{"Providers", &ListsByName::providers, kZToA},
+                      NameList{"RepairCentres", &ListsByName::repairCentres, kZToA},
+                      NameList{"Brands", &ListsByName::brands, kZToA}, NameList{"Models", &ListsByName::models, kZToA}),
     [](const ::testing::TestParamInfo<NameList> &row) { return std::string(row.param.name); });
 
 // Written capitalised before the program stored names in lower case, a customer the program saves keeps its place.

@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<ProductRepository> m_products;
 };
 
-TEST_F(ProductRepositoryOnStack, BrandsAreStoredTrimmedInLowerCaseAndListedFromAToZ)
+TEST_F(ProductRepositoryOnStack, BrandsAreStoredTrimmedInLowerCaseAndListedFromZToA)
 {
     const BrandModel samsung = brand(u"  SAMSUNG "_s);
     EXPECT_EQ(samsung.name, u"Samsung"_s);
@@ -67,7 +67,7 @@ TEST_F(ProductRepositoryOnStack, BrandsAreStoredTrimmedInLowerCaseAndListedFromA
     EXPECT_EQ(m_admin->select(u"brands"_s, u"id"_s, samsung.id.value())[0][u"name"_s].toString(), u"samsung"_s);
     brand(u"apple"_s);
     brand(u"Xiaomi"_s);
-    EXPECT_EQ(namesOf(testing::runTask(m_products->getBrands())), (QStringList{u"Apple"_s, u"Samsung"_s, u"Xiaomi"_s}));
+    EXPECT_EQ(namesOf(testing::runTask(m_products->getBrands())), (QStringList{u"Xiaomi"_s, u"Samsung"_s, u"Apple"_s}));
 
     const BrandModel renamed =
         testing::runTask(m_products->upsertBrand(copyWith(samsung, &BrandModel::name, u"Samsung Mobile"_s)));
@@ -83,7 +83,7 @@ TEST_F(ProductRepositoryOnStack, AModelCarriesTheComposedNameAndOnceSwitchedOffI
     EXPECT_EQ(iphone.nameWithBrand, u"Apple iPhone 15 Pro"_s);
     const ModelModel ipad = model(apple, u"ipad air"_s);
     EXPECT_EQ(namesOf(testing::runTask(m_products->getModelsByBrand(apple.id.value()))),
-              (QStringList{u"iPad Air"_s, u"iPhone 15 Pro"_s}));
+              (QStringList{u"iPhone 15 Pro"_s, u"iPad Air"_s}));
 
     testing::runTask(m_products->toggleActiveStatus(iphone.id.value(), false));
     EXPECT_FALSE(holds(testing::runTask(m_products->getModels()), iphone.id));
@@ -210,7 +210,7 @@ TEST_F(ProductRepositoryOnStack, QuickCreationReusesABrandTypedInAnyCaseAndPutsT
     ASSERT_TRUE(fresh.has_value());
     EXPECT_NE(fresh->brandId, apple.id.value());
     EXPECT_EQ(fresh->nameWithBrand, u"Aple Pixel"_s);
-    EXPECT_EQ(namesOf(testing::runTask(repository->getBrands())), (QStringList{u"Aple"_s, u"Apple"_s}));
+    EXPECT_EQ(namesOf(testing::runTask(repository->getBrands())), (QStringList{u"Apple"_s, u"Aple"_s}));
 }
 
 } // namespace

@@ -2,12 +2,18 @@
 #include "features/master_data/providers/blocs/provider_form_cubit.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/data/provider_repository.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_detail_sheet.h"
+#include "features/operations/ui/operation_details_section.h"
 
 #include "stack_testing.h"
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
 #include <supabase/exceptions.h>
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -143,8 +149,8 @@ TEST_F(ProvidersOnStack, ASaveWritesTheProviderItsStoresAndItsLocationsAndTheLis
     EXPECT_EQ(namesOf(testing::runTask(m_repository->getProvidersByStore(tenant.storeId))), QStringList{u"Alfa"_s});
     EXPECT_EQ(namesOf(testing::runTask(m_repository->getProvidersByStore(second))), QStringList{u"Beta"_s});
     const std::vector<ProviderModel> all = testing::runTask(m_repository->getAllCompanyProviders());
-    EXPECT_EQ(namesOf(all), (QStringList{u"Alfa"_s, u"Beta"_s}));
-    EXPECT_EQ(all.front().locations.value().size(), 2);
+    EXPECT_EQ(namesOf(all), (QStringList{u"Beta"_s, u"Alfa"_s}));
+    EXPECT_EQ(all.back().locations.value().size(), 2);
     EXPECT_EQ(testing::runTask(m_repository->getProviderStoreIds(*stored.id)), QStringList{tenant.storeId});
     EXPECT_EQ(testing::runTask(m_repository->getCompanyStores()).size(), 2u);
 
@@ -259,6 +265,32 @@ TEST_F(ProvidersOnStack, ANewProviderStartsWithTheOnlyStoreSwitchedOnAndNoneOfSe
     EXPECT_EQ(namesOf(lists.state().providers), QStringList{});
     testing::runTask(lists.loadAllProviders());
     EXPECT_EQ(namesOf(lists.state().allProviders), QStringList{u"Senza negozio"_s});
+}
+
+// A store without a default provider: a new line takes the first of the store's providers that serves its type,
+// and the store's list reads from Z to A whatever the case of the names.
+TEST_F(ProvidersOnStack, ANewOperationLineTakesTheStoresProviderWhoseNameSortsLast)
+{
+    const Tenant tenant = makeTenant();
+    const QString second = addStore(tenant, u"Secondo"_s);
+    signIn(tenant);
+    for (const QString &name : {u"alfa"_s, u"Beta"_s})
+        (void)save(name, {tenant.storeId}, {});
+    (void)save(u"Zeta"_s, {second}, {});
+
+    auto providers = std::make_shared<ProviderListCubit>(m_repository);
+    testing::runTask(providers->loadProviders(tenant.storeId));
+    ASSERT_EQ(namesOf(providers->state().providers), (QStringList{u"Beta"_s, u"alfa"_s}));
+    OperationDetailsSection section(std::make_shared<OperationDetailsListCubit>(),
+                                    OperationLineServices{.providers = providers});
+    section.show();
+    OperationDetailSheet *sheet = section.openDetailSheet();
+    ASSERT_NE(sheet, nullptr);
+    const OperationDetailModel &line = sheet->cubit().state().detail;
+    ASSERT_TRUE(line.provider.has_value());
+    EXPECT_EQ(line.provider->name, u"Beta"_s);
+    EXPECT_EQ(sheet->providerRow()->findChild<QLabel *>()->text(), u"Beta"_s);
+    sheet->reject();
 }
 
 } // namespace

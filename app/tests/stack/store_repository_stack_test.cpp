@@ -99,7 +99,7 @@ protected:
     std::shared_ptr<StoreRepository> m_repository;
 };
 
-TEST_F(StoreRepositoryOnStack, ListsEveryStoreFromAToZWithItsProvidersAndStaff)
+TEST_F(StoreRepositoryOnStack, ListsEveryStoreFromZToAWithItsProvidersAndStaff)
 {
     const Owner owner = makeOwner();
     const QString milano = addStore(owner, u"Milano"_s, false);
@@ -116,7 +116,7 @@ TEST_F(StoreRepositoryOnStack, ListsEveryStoreFromAToZWithItsProvidersAndStaff)
         names.append(store.name);
     // The tenant's own first store sits among them by its name.
     QStringList expected = names;
-    std::sort(expected.begin(), expected.end());
+    std::sort(expected.begin(), expected.end(), std::greater<>());
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(names.contains(u"Milano"_s));
 

@@ -7,6 +7,7 @@
 #include "features/master_data/store/ui/store_card.h"
 #include "features/master_data/store/ui/store_form.h"
 #include "features/master_data/store/ui/stores_screen.h"
+#include "features/targets/ui/target_form_screen.h"
 #include "features/targets/ui/target_list_screen.h"
 
 #include "stack_testing.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -138,15 +140,15 @@ TEST_F(StoresInProgram, TheStoresPageLeadsBackToWhereItWasOpenedFrom)
     EXPECT_TRUE(testing::waitUntil([&] { return m_app->router().location() == u"/"_s; }));
 }
 
-// Stores are listed by name from A to Z, as a shop reads them: a store renamed from "Milano" to "Ancona" goes
-// before "Roma" in "I Tuoi Negozi" and in the target list's store selector, and stays there in the next run.
+// Stores are listed by name from Z to A: a store renamed from "Milano" to "Torino" goes before "Roma" in
+// "I Tuoi Negozi" and in the target list's store selector, and stays there in the next run.
 TEST_F(StoresInProgram, ARenamedStoreTakesItsPlaceByNameOnBothPagesAlsoInTheNextRun)
 {
     const testing::TestTenant tenant = m_admin->createTenant(u"programstores"_s);
     m_admin->insert(u"stores"_s,
                     {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Corso Buenos Aires 20"}});
     signIn(tenant);
-    EXPECT_EQ(storesPage(), (QStringList{u"Milano"_s, u"Roma"_s}));
+    EXPECT_EQ(storesPage(), (QStringList{u"Roma"_s, u"Milano"_s}));
 
     StoresScreen *page = pageAt<StoresScreen>(u"/master-data/stores"_s);
     ASSERT_NE(page, nullptr);
@@ -163,11 +165,11 @@ TEST_F(StoresInProgram, ARenamedStoreTakesItsPlaceByNameOnBothPagesAlsoInTheNext
     ASSERT_NE(form, nullptr);
     auto *name = qobject_cast<QLineEdit *>(form->nameField()->editor());
     name->selectAll();
-    QTest::keyClicks(name, u"Ancona"_s);
+    QTest::keyClicks(name, u"Torino"_s);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(testing::waitUntil([&] { return page->openStoreForm() == nullptr; }));
 
-    const QStringList inOrder{u"Ancona"_s, u"Roma"_s};
+    const QStringList inOrder{u"Torino"_s, u"Roma"_s};
     EXPECT_TRUE(testing::waitUntil([&] { return cardsOf(*page) == inOrder; }))
         << cardsOf(*page).join(u", "_s).toStdString();
     EXPECT_EQ(targetStoreSelector(), (QStringList{u"Tutti i negozi"_s} + inOrder));
@@ -179,6 +181,35 @@ TEST_F(StoresInProgram, ARenamedStoreTakesItsPlaceByNameOnBothPagesAlsoInTheNext
     }));
     EXPECT_EQ(storesPage(), inOrder);
     EXPECT_EQ(targetStoreSelector(), (QStringList{u"Tutti i negozi"_s} + inOrder));
+}
+
+// A target without a store shows the first of the stores, the one whose name sorts last whatever its case, and
+// not the session's own.
+TEST_F(StoresInProgram, ATargetWithoutAStoreShowsTheStoreWhoseNameSortsLast)
+{
+    const testing::TestTenant tenant = m_admin->createTenant(u"programstores"_s);
+    m_admin->insert(u"stores"_s, {{"company_id", tenant.companyId}, {"name", "milano"}, {"address", "Via Torino 2"}});
+    signIn(tenant);
+    ASSERT_TRUE(testing::waitUntil([] { return sl().get<StoreCubit>()->state().stores.size() == 2u; }));
+    const std::vector<StoreModel> stores = sl().get<StoreCubit>()->state().stores;
+    const auto milano =
+        std::find_if(stores.begin(), stores.end(), [](const StoreModel &store) { return store.name == u"milano"_s; });
+    ASSERT_NE(milano, stores.end());
+    (void)session().changeStore(*milano);
+
+    TargetModel target = TargetModel::empty(QDateTime::currentDateTime());
+    target.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    target.companyId = tenant.companyId;
+    router().pushNamed(u"target-form"_s, {}, {}, RouteExtra(target));
+    TargetFormScreen *page = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        page = qobject_cast<TargetFormScreen *>(router().currentPage());
+        return page && page->storeSelector()->count() == 2;
+    }));
+    EXPECT_EQ(page->storeSelector()->itemText(0), u"Roma"_s);
+    EXPECT_EQ(page->storeSelector()->itemText(1), u"milano"_s);
+    EXPECT_EQ(page->storeSelector()->currentText(), u"Roma"_s);
+    EXPECT_EQ(page->storeSelector()->currentData().toString(), tenant.storeId);
 }
 
 } // namespace

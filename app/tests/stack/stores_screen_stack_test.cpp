@@ -156,14 +156,14 @@ protected:
     std::unique_ptr<QWidget> m_window;
 };
 
-TEST_F(StoresScreenOnStack, ListsTheStoresFromAToZWithTheirCountsAndCreatesANewOne)
+TEST_F(StoresScreenOnStack, ListsTheStoresFromZToAWithTheirCountsAndCreatesANewOne)
 {
     addStore(u"Zeta"_s);
     StoresScreen &screen = open();
 
     ASSERT_EQ(screen.cards().size(), 2u);
-    EXPECT_EQ(screen.cards().back()->store().name, "Zeta");
-    StoreCard *own = screen.cards().front();
+    EXPECT_EQ(screen.cards().front()->store().name, "Zeta");
+    StoreCard *own = cardNamed(screen, screen.cards().back()->store().name);
     // The owner's staff row is linked to the tenant's first store; the new one has nobody yet.
     EXPECT_EQ(own->staffChip()->text(), "1 Dipendenti");
     EXPECT_EQ(cardNamed(screen, u"Zeta"_s)->staffChip()->text(), "0 Dipendenti");
@@ -251,24 +251,24 @@ TEST_F(StoresScreenOnStack, EditingTheCurrentStoreRenamesItInTheSessionAndAFaile
     EXPECT_EQ(screen.openStoreForm()->nameField()->text(), "Centro Rinnovato");
 }
 
-// The list is in the order of the stores' names (A to Z): an edited store takes the place of its new name once
+// The list is in the order of the stores' names (Z to A): an edited store takes the place of its new name once
 // stored, as the whole list is read again.
 TEST_F(StoresScreenOnStack, ARenamedStoreTakesThePlaceOfItsNewName)
 {
     addStore(u"Zeta"_s);
     StoresScreen &screen = open();
     ASSERT_EQ(screen.cards().size(), 2u);
-    ASSERT_EQ(screen.cards().back()->store().name, "Zeta");
+    ASSERT_EQ(screen.cards().front()->store().name, "Zeta");
 
-    QTest::mouseClick(screen.cards().back(), Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(screen.cards().front(), Qt::LeftButton, {}, QPoint(40, 10));
     StoreForm *form = screen.openStoreForm();
     ASSERT_NE(form, nullptr);
     type(form->nameField(), u"Alfa"_s);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(testing::waitUntil([&] { return screen.openStoreForm() == nullptr; }));
     EXPECT_TRUE(testing::waitUntil([&] {
-        return screen.cards().size() == 2u && screen.cards().front()->store().name == u"Alfa"_s &&
-               screen.cards().back()->store().name == u"Roma"_s;
+        return screen.cards().size() == 2u && screen.cards().front()->store().name == u"Roma"_s &&
+               screen.cards().back()->store().name == u"Alfa"_s;
     })) << screen.cards().front()->store().name.toStdString();
 }
 

@@ -84,7 +84,7 @@ protected:
     QStringList m_ticketIds;
 };
 
-TEST_F(TicketsShippingOnStack, RepairCentresAreTheCompanysActiveRepairersFromAToZ)
+TEST_F(TicketsShippingOnStack, RepairCentresAreTheCompanysActiveRepairersFromZToA)
 {
     addProvider(m_tenant.companyId, u"Alfa Lab"_s, {u"repairCenter"_s});
     addProvider(m_tenant.companyId, u"Zeta Lab"_s, {u"supplier"_s, u"repairCenter"_s});
@@ -95,8 +95,8 @@ TEST_F(TicketsShippingOnStack, RepairCentresAreTheCompanysActiveRepairersFromATo
 
     const std::vector<ProviderModel> centres = testing::runTask(m_shipping->fetchRepairCenters());
     ASSERT_EQ(centres.size(), 2U);
-    EXPECT_EQ(centres[0].name, u"Alfa Lab"_s);
-    EXPECT_EQ(centres[1].name, u"Zeta Lab"_s);
+    EXPECT_EQ(centres[0].name, u"Zeta Lab"_s);
+    EXPECT_EQ(centres[1].name, u"Alfa Lab"_s);
     EXPECT_EQ(centres[0].locations->size(), 1);
 }
 

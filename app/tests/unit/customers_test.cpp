@@ -570,6 +570,31 @@ TEST_F(CustomerSectionTest, ContactRowsFollowTheCustomerAndChatLinksNeverDoubleT
     EXPECT_TRUE(m_links->opened.isEmpty()) << "an address that would add headers opens nothing";
 }
 
+// A phone the chat cannot reach (a note beside the number, too few digits) opens nothing and says why, where
+// the copy beside it has just said the phone was copied as typed.
+TEST_F(CustomerSectionTest, AChatOverAPhoneThatIsNoNumberSaysSoAndOpensNothing)
+{
+    CustomerModel chosen = customer("1", "Anna");
+    chosen.phoneNumber = u"347 123 4567 int. 2"_s;
+    chosen.alternativePhoneNumber = u"347 12"_s;
+    SharedCustomerSection *host = section(chosen);
+    m_host.show();
+    const auto actions = host->contactBox()->findChildren<QToolButton *>(u"contactAction"_s);
+    const auto copies = host->contactBox()->findChildren<QToolButton *>(u"contactCopy"_s);
+    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(copies.size(), 2);
+    for (qsizetype row = 0; row < actions.size(); ++row) {
+        copies[row]->click();
+        ASSERT_NE(SnackBar::current(host), nullptr);
+        EXPECT_TRUE(SnackBar::current(host)->text().endsWith(u"copiato!"_s));
+        actions[row]->click();
+        ASSERT_NE(SnackBar::current(host), nullptr);
+        EXPECT_EQ(SnackBar::current(host)->text(), u"Numero non valido per WhatsApp"_s) << row;
+    }
+    EXPECT_TRUE(m_links->opened.isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), u"347 12"_s);
+}
+
 // ---- The form and register screens --------------------------------------------------------------
 
 class CustomerScreensTest : public CustomerFormHolderTest

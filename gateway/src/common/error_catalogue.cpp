@@ -147,6 +147,7 @@ constexpr std::array kCatalogue = std::to_array<CataloguedError>({
     {MessageEmailNul, Function, 400, "send-email.nul", "L'email non può contenere il carattere NUL."},
     {MessageBadPhone, Function, 400, "send-whatsapp.bad_phone", "Numero di telefono non valido: %1"},
     {MessageEmptyText, Function, 400, "send-whatsapp.empty_text", "Il messaggio non può essere vuoto."},
+    {MessageWhatsAppNul, Function, 400, "send-whatsapp.nul", "Il messaggio non può contenere il carattere NUL."},
     {MessageNotStaff, Function, 403, "messages.not_staff",
      "Solo chi lavora per un'azienda può inviare messaggi ai clienti."},
     {MessageTooMany, Function, 429, "messages.too_many", "Troppi messaggi inviati: riprova tra %1 secondi."},

@@ -133,6 +133,7 @@ enum class ErrorKind {
     MessageEmailNul,
     MessageBadPhone,
     MessageEmptyText,
+    MessageWhatsAppNul,
     MessageNotStaff,
     MessageTooMany,
     MessageDeliveryFailed,

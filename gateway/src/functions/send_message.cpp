@@ -141,6 +141,9 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
     const QString text = body->value(QStringLiteral("message")).toString().trimmed();
     if (text.isEmpty())
         co_return refusal(MessageEmptyText, answer);
+    // The outbox would keep only what comes before a NUL: the message is refused rather than cut.
+    if (text.contains(QChar(0)))
+        co_return refusal(MessageWhatsAppNul, answer);
     // No directory of WhatsApp accounts here: every valid number counts as reachable.
     answer = QJsonObject{
         {"exists", true}, {"phone", number}, {"chatId", number + QStringLiteral("@c.us")}, {"session", "korvan"}};

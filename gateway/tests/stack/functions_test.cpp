@@ -6,6 +6,7 @@
 #include "typed_phone_numbers.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -458,8 +459,9 @@ TEST(Functions, WhatsAppGoesToTheNumberTypedInEveryForm)
     }
 }
 
-// The database keeps text only up to a NUL: a mail with one is refused whole rather than stored and sent cut.
-TEST(Functions, AMailWithANulIsRefusedRatherThanCut)
+// The database keeps text only up to a NUL: a mail or a WhatsApp message with one is refused whole rather than
+// stored and sent cut, and a phone with one is no number.
+TEST(Functions, AMessageWithANulIsRefusedRatherThanCut)
 {
     KORVAN_USE_STACK(env);
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("nul"));
@@ -474,6 +476,19 @@ TEST(Functions, AMailWithANulIsRefusedRatherThanCut)
         EXPECT_FALSE(reply.object().value("error").toString().isEmpty()) << field;
         EXPECT_EQ(messageCountTo(env, to), 0) << field;
     }
+    // A mobile of this run alone, so that the outbox holds nothing for it from before.
+    const QString mobile = QStringLiteral("3%1").arg(QRandomGenerator::global()->bounded(100000000, 1000000000));
+    const QString number = QStringLiteral("39") + mobile;
+    const QJsonObject messages[] = {
+        QJsonObject{{"phone", mobile}, {"message", withNul}},
+        QJsonObject{{"phone", mobile + QChar(0) + QStringLiteral("2")}, {"message", "Ciao"}}};
+    for (const QJsonObject &message : messages) {
+        const Reply reply = callFunction(env, QStringLiteral("send-whatsapp"), message, shop.user.accessToken);
+        EXPECT_EQ(reply.status, 400) << reply.body.toStdString();
+        EXPECT_FALSE(reply.object().value("success").toBool(true));
+        EXPECT_FALSE(reply.object().value("error").toString().isEmpty());
+    }
+    EXPECT_EQ(messageCountTo(env, number), 0);
 }
 
 TEST(Functions, MessagesAreSentOnlyByWorkingMembersOfACompany)

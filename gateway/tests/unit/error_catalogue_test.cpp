@@ -375,6 +375,8 @@ const std::vector<RenderedError> &renderedErrors()
          R"json({"error":"Numero di telefono non valido: 12"})json", "Access-Control-Allow-Origin: *"},
         {MessageEmptyText, [] { return functions::functionRefusal(MessageEmptyText); }, 400,
          R"json({"error":"Il messaggio non può essere vuoto."})json", "Access-Control-Allow-Origin: *"},
+        {MessageWhatsAppNul, [] { return functions::functionRefusal(MessageWhatsAppNul); }, 400,
+         R"json({"error":"Il messaggio non può contenere il carattere NUL."})json", "Access-Control-Allow-Origin: *"},
         {MessageNotStaff, [] { return functions::functionRefusal(MessageNotStaff); }, 403,
          R"json({"error":"Solo chi lavora per un'azienda può inviare messaggi ai clienti."})json",
          "Access-Control-Allow-Origin: *"},

@@ -10,7 +10,9 @@ struct TypedPhoneNumber
 };
 
 // Italian mobiles of the 390, 392, 393 and 397 ranges, which begin like the country code, each with and without
-// it, in the forms people type; then a mobile of another range, landlines, foreign numbers and no number at all.
+// it, in the forms people type; then a mobile of another range, landlines, foreign numbers and no number at all;
+// last, the notes shops write beside a number and digits of other scripts, each of which would lend the number
+// digits of another one: none of them is taken.
 inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"3921234567", "393921234567"},
     {"392 123 4567", "393921234567"},
@@ -47,10 +49,25 @@ inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"+39 06 1234567", "39061234567"},
     {"+44 7700 900123", "447700900123"},
     {"0044 7700 900123", "447700900123"},
+    {"+0039 392 1234567", "393921234567"},
+    {"+00393921234567", "393921234567"},
+    {"+0044 7700 900123", "447700900123"},
+    {"392\u00A0123\u00A04567", "393921234567"},
+    {"\t392 1234567\n", "393921234567"},
     {"12345", ""},
     {"1234567890123456", ""},
     {"nessuno", ""},
     {"", ""},
+    {"347 123 4567 int. 2", ""},
+    {"392 1234567 ore 9-13", ""},
+    {"tel. 392 1234567", ""},
+    {"392 1234567 (Mario)", ""},
+    {"392 1234567 x2", ""},
+    {"392 1234567, 06 1234567", ""},
+    {"392 123 456\u0667", ""},
+    {"\u0663\u0669\u0662\u0661\u0662\u0663\u0664\u0665\u0666\u0667", ""},
+    {"\uFF13\uFF19\uFF12 \uFF11\uFF12\uFF13 \uFF14\uFF15\uFF16\uFF17", ""},
+    {"333 123 456\uFF17", ""},
 };
 
 } // namespace korvan::phone::testing

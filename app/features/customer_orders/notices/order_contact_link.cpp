@@ -32,8 +32,11 @@ QUrl manualContactLink(const CustomerOrderModel &order)
     return telUrl(destination);
 }
 
-QString noContactMessage()
+QString noContactMessage(const CustomerOrderModel &order)
 {
+    if (contactPreferenceInfo(order.contactPreference).isWhatsApp &&
+        !order.effectiveContactDestination().trimmed().isEmpty())
+        return kNoWhatsAppNumber;
     return u"Nessun recapito disponibile per il canale scelto."_s;
 }
 

@@ -15,7 +15,8 @@ namespace korvan {
 // an invalid link when there is no destination, it is no phone number for a chat, or it would not open safely.
 [[nodiscard]] QUrl manualContactLink(const CustomerOrderModel &order);
 
-// Shown when the order's channel has no usable destination.
-[[nodiscard]] QString noContactMessage();
+// Shown when the order's channel has no usable destination: a phone given for a chat that is no number it
+// reaches is said to be so, rather than missing.
+[[nodiscard]] QString noContactMessage(const CustomerOrderModel &order);
 
 } // namespace korvan

@@ -149,7 +149,7 @@ QCoro::Task<> CustomerOrderFormScreen::contactCustomer()
     const CustomerOrderModel order = m_cubit->state().order;
     const QUrl link = manualContactLink(order);
     if (!link.isValid()) {
-        SnackBar::show(this, noContactMessage(), kSnackOrange, std::chrono::seconds(4));
+        SnackBar::show(this, noContactMessage(order), kSnackOrange, std::chrono::seconds(4));
         co_return;
     }
     // The customer counts as told only when the desktop really opened the chat, call or e-mail.

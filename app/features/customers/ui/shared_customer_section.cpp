@@ -221,10 +221,15 @@ void SharedCustomerSection::addContactRow(const QString &value, const QString &c
                                                             : KorvanIcon::whatsapp;
     setThemedIcon(*action, icon, wordsColour);
     if (link) {
-        // An address that would reshape the link gives an invalid one, which opens nothing.
-        connect(action, &QToolButton::clicked, this, [this, url = *link] {
-            if (url.isValid() && m_services.links)
+        // An address that would reshape the link gives an invalid one, which opens nothing; a phone that is no
+        // number a chat reaches says so.
+        connect(action, &QToolButton::clicked, this, [this, url = *link, chat = icon == KorvanIcon::whatsapp] {
+            if (!url.isValid()) {
+                if (chat)
+                    SnackBar::show(this, kNoWhatsAppNumber, kSnackOrange, std::chrono::seconds(4), m_services.clock);
+            } else if (m_services.links) {
                 m_services.links->open(url);
+            }
         });
     }
     line->addWidget(action);

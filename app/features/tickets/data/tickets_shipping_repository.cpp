@@ -63,8 +63,9 @@ TicketsShippingRepository::TicketsShippingRepository(std::shared_ptr<supabase::C
 QCoro::Task<std::vector<ProviderModel>> TicketsShippingRepository::fetchRepairCenters()
 {
     try {
-        std::vector<ProviderModel> providers = co_await m_providers.list(
-            QString(), [](supabase::QueryBuilder query) { return alphabetical(query.eq(u"is_active"_s, true)); });
+        std::vector<ProviderModel> providers = co_await m_providers.list(QString(), [](supabase::QueryBuilder query) {
+            return reverseAlphabetical(query.eq(u"is_active"_s, true));
+        });
         std::erase_if(providers, [](const ProviderModel &provider) { return !repairs(provider); });
         co_return providers;
     } catch (const std::exception &error) {

@@ -44,7 +44,7 @@ public:
                               std::shared_ptr<AttachmentsRepository> attachments, CompanyIdSource companyId);
     virtual ~TicketsShippingRepository() = default;
 
-    // The company's active providers that repair, with their sites, by name from A to Z.
+    // The company's active providers that repair, with their sites, by name from Z to A.
     [[nodiscard]] virtual QCoro::Task<std::vector<ProviderModel>> fetchRepairCenters();
 
     // The centre and its site "Sede Principale" stored together or not at all. The caller makes the centre's

@@ -31,7 +31,7 @@ TableOptions modelsTable()
 
 supabase::QueryBuilder activeByName(supabase::QueryBuilder query)
 {
-    return alphabetical(query.eq(kIsActive, true));
+    return reverseAlphabetical(query.eq(kIsActive, true));
 }
 
 } // namespace

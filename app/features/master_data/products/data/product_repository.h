@@ -18,7 +18,7 @@ class Client;
 
 namespace korvan {
 
-// The catalogue: the company's brands and their models. Lists are by name, A to Z, active rows only.
+// The catalogue: the company's brands and their models. Lists are by name, Z to A, active rows only.
 // Models carry no company: which ones a user reaches is the backend's access rule, through their brands.
 // Each failure leaves as its fixed Italian sentence (FailureSentence), except the full model list's,
 // which is the backend's own error. Virtual so that holder tests can answer by hand.

@@ -48,13 +48,13 @@ ProviderRepository::ProviderRepository(std::shared_ptr<supabase::Client> client,
 QCoro::Task<std::vector<ProviderModel>> ProviderRepository::getProvidersByStore(QString storeId)
 {
     return m_storeProviders.list(kBackendText, [storeId](supabase::QueryBuilder query) {
-        return alphabetical(query.eq(u"providers_in_stores.store_id"_s, storeId));
+        return reverseAlphabetical(query.eq(u"providers_in_stores.store_id"_s, storeId));
     });
 }
 
 QCoro::Task<std::vector<ProviderModel>> ProviderRepository::getAllCompanyProviders()
 {
-    return m_providers.list(kBackendText, &alphabetical);
+    return m_providers.list(kBackendText, &reverseAlphabetical);
 }
 
 QCoro::Task<ProviderModel> ProviderRepository::saveProvider(ProviderModel provider, QStringList storeIds,
@@ -76,7 +76,7 @@ QCoro::Task<ProviderModel> ProviderRepository::saveProvider(ProviderModel provid
 
 QCoro::Task<std::vector<StoreChoice>> ProviderRepository::getCompanyStores()
 {
-    return m_stores.list(kBackendText, &alphabetical);
+    return m_stores.list(kBackendText, &reverseAlphabetical);
 }
 
 QCoro::Task<QStringList> ProviderRepository::getProviderStoreIds(QString providerId)

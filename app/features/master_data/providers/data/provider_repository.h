@@ -30,9 +30,10 @@ public:
     ProviderRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId);
     virtual ~ProviderRepository() = default;
 
-    // The providers offered in the store, with their locations, by name.
+    // The providers offered in the store, with their locations, by name from Z to A: a new line takes the first
+    // that serves its type when the store has no default provider for it.
     [[nodiscard]] virtual QCoro::Task<std::vector<ProviderModel>> getProvidersByStore(QString storeId);
-    // Every provider of the session's company, with its locations, by name.
+    // Every provider of the session's company, with its locations, by name from Z to A.
     [[nodiscard]] virtual QCoro::Task<std::vector<ProviderModel>> getAllCompanyProviders();
 
     // Writes the provider into the session's company, makes its store links exactly the given ones
@@ -41,7 +42,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<ProviderModel> saveProvider(ProviderModel provider, QStringList storeIds,
                                                                   QList<ProviderLocationModel> locations);
 
-    // The stores of the session's company a provider can be offered in, by name.
+    // The stores of the session's company a provider can be offered in, by name from Z to A.
     [[nodiscard]] virtual QCoro::Task<std::vector<StoreChoice>> getCompanyStores();
     [[nodiscard]] virtual QCoro::Task<QStringList> getProviderStoreIds(QString providerId);
 

@@ -58,7 +58,7 @@ StoreRepository::StoreRepository(std::shared_ptr<supabase::Client> client, Compa
 QCoro::Task<std::vector<StoreModel>> StoreRepository::getStoresByCompanyId(QString companyId)
 {
     return m_stores.list(u"Errore recupero negozi: "_s, [companyId](supabase::QueryBuilder query) {
-        return query.eq(u"company_id"_s, companyId).eq(u"is_active"_s, true).order(u"name"_s);
+        return reverseAlphabetical(query.eq(u"company_id"_s, companyId).eq(u"is_active"_s, true));
     });
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<StoreModel> StoreRepository::createStore(StoreModel store)
 QCoro::Task<std::vector<StoreModel>> StoreRepository::fetchAllCompanyStores()
 {
     try {
-        co_return co_await m_companyStores.list(QString(), &alphabetical);
+        co_return co_await m_companyStores.list(QString(), &reverseAlphabetical);
     } catch (const std::exception &error) {
         raiseFailureWithCause(u"Errore nel recupero dei negozi: "_s, error);
     }

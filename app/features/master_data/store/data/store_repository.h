@@ -33,7 +33,7 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<StoreModel>> getStoresByCompanyId(QString companyId);
     [[nodiscard]] QCoro::Task<StoreModel> createStore(StoreModel store);
 
-    // Every store of the session's company, active or not, by name from A to Z, each with its providers
+    // Every store of the session's company, active or not, by name from Z to A, each with its providers
     // and its staff embedded; one request whatever the number of stores.
     [[nodiscard]] QCoro::Task<std::vector<StoreModel>> fetchAllCompanyStores();
     // Inserts a store without id, updates one with; answers the stored row with its links. The
