@@ -154,6 +154,8 @@ TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
     EXPECT_TRUE(waitForRequestsToEnd(*client));
 }
 
+const SavingPage kQuickProduct{"QuickProductWhileTheBrandsAreRead", quickProductDialog, createProduct,
+                               u"GET /rest/v1/brands"_s, productStored};
 const SavingPage kFilesCard{"FilesCardWhileThePhotoIsUploaded", filesCard, addPhoto, u"POST /storage/v1/object/"_s,
                             photoStored};
 const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCustomerForm, saveCustomer,
@@ -174,10 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramMidSave,
                                            SavingPage{"PhotoRotationWhileThePhotoIsRead", storedPhoto, rotatePhoto,
                                                       u"GET /storage/v1/object/"_s, photoRotated},
                                            SavingPage{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask,
-                                                      u"POST /rest/v1/rpc/create_task"_s, taskStored}),
+                                                      u"POST /rest/v1/rpc/create_task"_s, taskStored},
+                                           kQuickProduct),
                          rowName);
 
-INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer), rowName);
+INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer, kQuickProduct),
+                         rowName);
 
 } // namespace
 } // namespace korvan::testing
