@@ -237,7 +237,8 @@ HttpRequest AuthClient::buildRequest(const QByteArray &method, const QString &pa
 
 QCoro::Task<QJsonObject> AuthClient::call(const char *method, QString path, QJsonObject body, QString bearer)
 {
-    const HttpResponse response = co_await m_client->transport().send(buildRequest(method, path, body, bearer));
+    const HttpResponse response =
+        co_await m_client->transport().send(buildRequest(method, path, body, bearer), WriteOf::session);
     if (!response.ok())
         throw auth::errorFromResponse(response);
     co_return QJsonDocument::fromJson(response.body).object();

@@ -54,10 +54,10 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
 
 } // namespace
 
-QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, WriteOf writeOf)
 {
     const bool writes = request.method != "GET" && request.method != "HEAD";
-    const std::shared_ptr<WriteWatcher> watcher = writes ? m_watcher : nullptr;
+    const std::shared_ptr<WriteWatcher> watcher = writes && writeOf == WriteOf::data ? m_watcher : nullptr;
     if (writes)
         ++m_writeSteps;
     if (watcher)

@@ -1,5 +1,6 @@
 #include "supabase/client.h"
 
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -7,6 +8,8 @@
 #include "run_task.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace supabase;
 
@@ -52,7 +55,7 @@ public:
     int onTheirWay = 0;
 };
 
-// A server that keeps every request without an answer until the test answers them all with 204.
+// A server that keeps every request without an answer until the test answers them all, with 204 unless told.
 class SilentUntilAnswered
 {
 public:
@@ -73,10 +76,10 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
     [[nodiscard]] bool asked(const QString &line) const { return m_asked.contains(line); }
-    void answer()
+    void answer(const QByteArray &status = "204 No Content")
     {
         for (QTcpSocket *socket : std::exchange(m_waiting, {}))
-            socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\n\r\n");
     }
 
 private:
@@ -125,6 +128,63 @@ TEST(Transport, TellsItsWatcherOfEveryWriteUntilItsAnswerOrFailure)
     (void)korvan::testing::runTask(std::move(before));
     EXPECT_EQ(writes->onTheirWay, 0);
     EXPECT_EQ(later->onTheirWay, 0) << "told of the end of a write it never saw sent";
+}
+
+// Ends once the request was answered, whatever the answer made of it: a refusal, here.
+template<typename Answer>
+QCoro::Task<> answered(QCoro::Task<Answer> request)
+{
+    try {
+        (void)co_await std::move(request);
+    } catch (const Exception &) {
+    }
+}
+
+// A program waits for the writes to its data before it ends (rows, files, what a function does), never for the
+// session's own requests, which are sent as writes too: a sign-in, a sign-up, a refresh of the token.
+TEST(Transport, TellsItsWatcherOfTheWritesToTheDataNotOfTheSessionsRequests)
+{
+    SilentUntilAnswered server;
+    Client client(server.url(QString()), QStringLiteral("key"));
+    const auto writes = std::make_shared<WritesOnTheirWay>();
+    client.transport().watchWrites(writes);
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<>(Client &)> send;
+        QString asked;
+        int onTheirWay;
+    } cases[] = {
+        {"signIn",
+         [](Client &c) {
+             return answered(c.auth().signInWithPassword(QStringLiteral("a@b.it"), QStringLiteral("pw")));
+         },
+         QStringLiteral("POST /auth/v1/token?grant_type=password"), 0},
+        {"signUp",
+         [](Client &c) { return answered(c.auth().signUp(QStringLiteral("a@b.it"), QStringLiteral("password"))); },
+         QStringLiteral("POST /auth/v1/signup"), 0},
+        {"refresh", [](Client &c) { return answered(c.auth().setSession(QStringLiteral("refresh"))); },
+         QStringLiteral("POST /auth/v1/token?grant_type=refresh_token"), 0},
+        {"row", [](Client &c) { return answered(c.from(QStringLiteral("t")).insert(QJsonObject{}).execute()); },
+         QStringLiteral("POST /rest/v1/t"), 1},
+        {"procedure", [](Client &c) { return answered(c.rpc(QStringLiteral("f")).execute()); },
+         QStringLiteral("POST /rest/v1/rpc/f"), 1},
+        {"file",
+         [](Client &c) { return answered(c.storage().from(QStringLiteral("b")).upload(QStringLiteral("p"), "x")); },
+         QStringLiteral("POST /storage/v1/object/b/p"), 1},
+        {"function", [](Client &c) { return answered(c.functions().invoke(QStringLiteral("f"))); },
+         QStringLiteral("POST /functions/v1/f"), 1},
+    };
+    for (const auto &[name, send, asked, onTheirWay] : cases) {
+        SCOPED_TRACE(name);
+        QCoro::Task<> sent = send(client);
+        ASSERT_TRUE(QTest::qWaitFor([&server, &asked] { return server.asked(asked); }));
+        EXPECT_EQ(writes->onTheirWay, onTheirWay);
+        // Refused, so that no session begins that would refresh itself.
+        server.answer("400 Bad Request");
+        korvan::testing::runTask(std::move(sent));
+        EXPECT_EQ(writes->onTheirWay, 0);
+    }
 }
 
 TEST(ClientHeaders, KeyIsTheBearerUntilSignedIn)

@@ -12,10 +12,11 @@ class Client;
 
 namespace korvan {
 
-// The work on its way, counted for the whole run: every write the backend client sends, from its sending until
-// its answer, and every save of the kit's holders until its last step (a unit of work, core/blocs/unit_of_work.h;
-// a record form's save, core/blocs/form_cubit.h; a write sequence's turn, core/blocs/write_sequence.h), so that a
-// save of several steps does not look ended between two of them. The program waits for it before it closes or
+// The work on its way, counted for the whole run: every write to the data the backend client sends, from its
+// sending until its answer, and every save of the kit's holders from its first step until its last (a unit of work,
+// core/blocs/unit_of_work.h; a record form's save, core/blocs/form_cubit.h; a write sequence's turn,
+// core/blocs/write_sequence.h; a save held back for a pause, core/blocs/debounced_save.h), so that a save of several
+// steps does not look ended between two of them. The program waits for it before it closes or
 // signs out (core/root/program_closer.h), so that no write, notice or print of a save is dropped with the window
 // or the session. Only those pieces of the kit take tickets: a feature's save counts by being made of them.
 class UnitsInFlight final : public QObject, public supabase::WriteWatcher

@@ -2,6 +2,9 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/time/clock.h"
 #include "core/widgets/korvan_text_field.h"
+#include "features/master_data/products/blocs/products_cubit.h"
+#include "features/master_data/products/data/product_repository.h"
+#include "features/master_data/products/ui/quick_product_dialog.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/data/provider_repository.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -27,6 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kNewStore = u"Negozio Alfa"_s;
+const QString kNewBrand = u"Fairphone"_s;
 
 // A member of the shop working in its store.
 QString addMember(ClosingMidSave &test, const QString &name)
@@ -161,6 +165,36 @@ QStringList storeListed(ClosingMidSave &test)
     if (std::none_of(listed.begin(), listed.end(), [](const StoreModel &store) { return store.name == kNewStore; }))
         missing.append(u"the store in the program's list"_s);
     return missing;
+}
+
+// A model picker's quick creation of a new brand's model, over the program's catalogue holder, its names typed.
+QWidget *quickProductDialog(ClosingMidSave &test, QWidget *host)
+{
+    auto catalogue =
+        std::make_shared<ProductsCubit>(std::make_shared<ProductRepository>(test.client, test.company), test.company);
+    auto *dialog = new QuickProductDialog({}, catalogue, host);
+    dialog->show();
+    QTest::keyClicks(qobject_cast<QLineEdit *>(dialog->brandField()->editor()), kNewBrand);
+    QTest::keyClicks(qobject_cast<QLineEdit *>(dialog->modelField()->editor()), u"Pixel"_s);
+    return dialog;
+}
+
+void createProduct(ClosingMidSave &, QWidget *page)
+{
+    QTest::mouseClick(static_cast<QuickProductDialog *>(page)->createButton(), Qt::LeftButton);
+}
+
+QStringList productStored(ClosingMidSave &test)
+{
+    const QJsonArray brands = test.rowsOf(u"brands"_s, u"company_id"_s, test.tenant.companyId);
+    const auto brand = std::find_if(brands.begin(), brands.end(), [](const QJsonValue &row) {
+        return row[u"name"_s].toString().compare(kNewBrand, Qt::CaseInsensitive) == 0;
+    });
+    if (brand == brands.end())
+        return {u"the brand"_s, u"the model"_s};
+    if (test.rowsOf(u"models"_s, u"brand_id"_s, (*brand)[u"id"_s].toString()).size() != 1)
+        return {u"the model"_s};
+    return {};
 }
 
 namespace {

@@ -3,6 +3,10 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/units_in_flight.h"
 #include "core/root/program_closer.h"
+#include "features/master_data/staff/models/staff_member_model.h"
+#include "features/notes/blocs/notes_cubit.h"
+#include "features/notes/data/notes_repository.h"
+#include "features/notes/ui/note_form_screen.h"
 
 #include "closing_mid_save.h"
 #include "requests_in_flight.h"
@@ -10,7 +14,9 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 namespace korvan::testing {
 namespace {
@@ -154,6 +160,62 @@ TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
     EXPECT_TRUE(waitForRequestsToEnd(*client));
 }
 
+// The program's main window closed while text typed in a note waits for the typing pause to be written: the text
+// is written before the program ends, as a save already on its way is.
+class ClosingTheProgramWhileANoteIsTyped : public LeavingTheProgramMidSave
+{
+protected:
+    static constexpr auto kTyped = "Ritirare il Pixel di Rossi";
+
+    // The shop owner's new note in the editor, over the program's notes holder.
+    NoteFormScreen *noteEditor()
+    {
+        const QString owner = tenant.staffId;
+        auto repository = std::make_shared<NotesRepository>(client, company, [owner] { return std::optional(owner); });
+        m_notes = std::make_shared<NotesCubit>(
+            NotesCubit::over(repository, company, [owner] { return std::optional(owner); }));
+        const std::shared_ptr<NotesCubit> notes = m_notes;
+        NoteEditor::Writes writes{.save = [notes](NoteModel note) { notes->saveNote(std::move(note)); },
+                                  .remove = [notes](QString id) { notes->deleteNote(std::move(id)); }};
+        return new NoteFormScreen(
+            programRouter(&window, {}), NoteModel::empty(tenant.companyId, owner), tenant.companyId, std::move(writes),
+            [](QStringList) -> QCoro::Task<std::vector<StaffMemberModel>> { co_return {}; }, Clock::system(), &window);
+    }
+
+    // What the stack lacks of the typed note.
+    static QStringList noteStored(ClosingMidSave &test)
+    {
+        const QJsonArray notes = test.rowsOf(u"notes"_s, u"company_id"_s, test.tenant.companyId);
+        if (std::none_of(notes.begin(), notes.end(),
+                         [](const QJsonValue &row) { return row[u"title"_s].toString() == QString::fromUtf8(kTyped); }))
+            return {u"the typed note"_s};
+        return {};
+    }
+
+private:
+    std::shared_ptr<NotesCubit> m_notes;
+};
+
+TEST_F(ClosingTheProgramWhileANoteIsTyped, TheTextIsStoredBeforeTheProgramEnds)
+{
+    const SavingPage note{.name = "NoteTypedJustBeforeTheClose", .missing = noteStored};
+    EndOfTheProgram end(*this, note);
+    window.installEventFilter(&end);
+    NoteFormScreen *editor = noteEditor();
+    window.show();
+    ASSERT_TRUE(waitForRequestsToEnd(*client));
+    QTest::keyClicks(editor->findChild<QLineEdit *>(u"noteTitle"_s), QString::fromUtf8(kTyped));
+
+    window.close();
+    expectSavingNotice();
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    ASSERT_TRUE(end.missingAtTheEnd()) << "the window never closed";
+    EXPECT_EQ(end.missingAtTheEnd()->join(u", "_s).toStdString(), "");
+    EXPECT_TRUE(waitForRequestsToEnd(*client));
+}
+
+const SavingPage kQuickProduct{"QuickProductWhileTheBrandsAreRead", quickProductDialog, createProduct,
+                               u"GET /rest/v1/brands"_s, productStored};
 const SavingPage kFilesCard{"FilesCardWhileThePhotoIsUploaded", filesCard, addPhoto, u"POST /storage/v1/object/"_s,
                             photoStored};
 const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCustomerForm, saveCustomer,
@@ -174,10 +236,12 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramMidSave,
                                            SavingPage{"PhotoRotationWhileThePhotoIsRead", storedPhoto, rotatePhoto,
                                                       u"GET /storage/v1/object/"_s, photoRotated},
                                            SavingPage{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask,
-                                                      u"POST /rest/v1/rpc/create_task"_s, taskStored}),
+                                                      u"POST /rest/v1/rpc/create_task"_s, taskStored},
+                                           kQuickProduct),
                          rowName);
 
-INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer), rowName);
+INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer, kQuickProduct),
+                         rowName);
 
 } // namespace
 } // namespace korvan::testing

@@ -49,6 +49,13 @@ QStringList storeStored(ClosingMidSave &test);
 // What the stack and the program's store list lack of the new store.
 QStringList storeListed(ClosingMidSave &test);
 
+// A model picker's quick creation of a model under a brand the shop has not stored yet, its names typed.
+QWidget *quickProductDialog(ClosingMidSave &test, QWidget *host);
+// Creates the model as the dialog's button does.
+void createProduct(ClosingMidSave &test, QWidget *page);
+// What the stack lacks of the quick creation: the new brand, and the model under it.
+QStringList productStored(ClosingMidSave &test);
+
 // The editor of a new task of the shop's store, its title typed.
 QWidget *taskForm(ClosingMidSave &test, QWidget *host);
 // Saves the task as the editor's button does.

@@ -46,9 +46,9 @@ struct HttpResponse
     bool operator==(const HttpResponse &) const = default;
 };
 
-// Told of every request that may change something (any method but GET and HEAD) when it is sent, and again when
-// its answer or failure arrived: a program counts the writes on their way, say, so as not to end in the middle of
-// one.
+// Told of every write to the data (a request of any method but GET and HEAD, but the session's own) when it is sent,
+// and again when its answer or failure arrived: a program counts the writes on their way, say, so as not to end in
+// the middle of one.
 class WriteWatcher
 {
 public:
@@ -61,6 +61,11 @@ protected:
     WriteWatcher(const WriteWatcher &) = default;
     WriteWatcher &operator=(const WriteWatcher &) = default;
 };
+
+// What a request that may change something changes: the data (rows, files, what a function does), or only the
+// session and its account (a sign-in, sign-up, refresh of its token, sign-out, new password), which is no save a
+// program waits for before it ends.
+enum class WriteOf { data, session };
 
 // Sends one request and hands back whatever HTTP answer came (any status). Throws
 // NetworkException when the connection failed or the server stayed silent longer than the timeout
@@ -75,15 +80,15 @@ public:
     [[nodiscard]] std::chrono::milliseconds timeout() const { return m_timeout; }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
-    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request, WriteOf writeOf = WriteOf::data);
 
     // Grows when a request that may change something (any method but GET and HEAD) is sent, and again when
     // its answer or failure arrives. A read sent before either step may not see what the write changed: a
     // write still in flight can commit after the read was served.
     [[nodiscard]] quint64 writeSteps() const { return m_writeSteps; }
 
-    // The watcher told of every write sent from now on; a write already on its way ends with the watcher it began
-    // with.
+    // The watcher told of every write to the data sent from now on; a write already on its way ends with the watcher
+    // it began with.
     void watchWrites(std::shared_ptr<WriteWatcher> watcher) { m_watcher = std::move(watcher); }
 
 private:

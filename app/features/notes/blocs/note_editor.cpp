@@ -100,6 +100,8 @@ void NoteEditor::saveNow()
     if (m_deleted || m_disposed)
         return;
     m_pending = false;
+    // The typed text goes with this write: nothing is left to hold back.
+    m_autosave.dispose();
     m_writes.save(current());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/blocs/debounced_save.h"
 #include "core/time/clock.h"
-#include "core/utils/debouncer.h"
 #include "features/notes/models/note_model.h"
 
 #include <QString>
@@ -12,9 +12,9 @@
 
 namespace korvan {
 
-// The open note of the editor and when it is written: typed text 500 ms after the last change, every
-// other change at once, pending text when the editor is left, and a note left blank deleted when the
-// editor goes away. A deleted note is never written again.
+// The open note of the editor and when it is written: typed text 500 ms after the last change (the program waits
+// for it before it closes or signs out), every other change at once, pending text when the editor is left, and a
+// note left blank deleted when the editor goes away. A deleted note is never written again.
 class NoteEditor final
 {
 public:
@@ -75,7 +75,7 @@ private:
     NoteModel m_note;
     QString m_companyId;
     Writes m_writes;
-    Debouncer m_autosave;
+    DebouncedSave m_autosave;
     QString m_title;
     QString m_content;
     QString m_color;

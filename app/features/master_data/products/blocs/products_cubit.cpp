@@ -1,5 +1,6 @@
 #include "features/master_data/products/blocs/products_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/master_data/products/data/product_repository.h"
 
@@ -8,6 +9,38 @@
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What a quick creation stored, and the brands as read before it.
+struct QuickCreation
+{
+    std::vector<BrandModel> brands;
+    ModelModel created;
+};
+
+// The brands are read within the unit, so that the program, closed while they are read, still waits for the model.
+QCoro::Task<QuickCreation> createUnderBrand(std::shared_ptr<ProductRepository> repository, QString brandName,
+                                            QString modelName, QString companyId)
+{
+    QuickCreation done;
+    done.brands = co_await repository->getBrands();
+    const QString wanted = brandName.toLower();
+    const auto found = std::find_if(done.brands.begin(), done.brands.end(),
+                                    [&wanted](const BrandModel &brand) { return brand.name.toLower() == wanted; });
+    BrandModel brand;
+    if (found != done.brands.end()) {
+        brand = *found;
+    } else {
+        const BrandModel fresh{.name = brandName, .companyId = companyId, .isActive = true};
+        brand = co_await repository->upsertBrand(fresh);
+    }
+    const ModelModel model{.name = modelName, .brandId = brand.id.value_or(QString()), .isActive = true};
+    done.created = co_await repository->upsertModel(model);
+    co_return done;
+}
+
+} // namespace
 
 ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository, CompanyIdSource companyId, QObject *parent)
     : Cubit(ProductState{}, parent), m_repository(std::move(repository)), m_companyId(std::move(companyId))
@@ -179,27 +212,17 @@ QCoro::Task<> ProductsCubit::refreshCubit()
 
 QCoro::Task<std::optional<ModelModel>> ProductsCubit::quickCreateProduct(QString brandName, QString modelName)
 {
-    co_await loadBrands();
+    forgetOtherCompany();
     try {
-        const std::vector<BrandModel> &brands = state().brands;
-        const QString wanted = brandName.toLower();
-        const auto found = std::find_if(brands.begin(), brands.end(),
-                                        [&wanted](const BrandModel &brand) { return brand.name.toLower() == wanted; });
-        BrandModel brand;
-        if (found != brands.end()) {
-            brand = *found;
-        } else {
-            const BrandModel fresh{.name = brandName, .companyId = companyIdNow(), .isActive = true};
-            brand = co_await m_repository->upsertBrand(fresh);
-        }
-        const ModelModel model{.name = modelName, .brandId = brand.id.value_or(QString()), .isActive = true};
-        ModelModel created = co_await m_repository->upsertModel(model);
+        QuickCreation done = co_await unitOfWork(&createUnderBrand, m_repository, std::move(brandName),
+                                                 std::move(modelName), companyIdNow());
         // The new model heads the list; an answer to an older list request would push it out again.
         ++m_modelsGeneration;
         ProductState next = state();
-        next.models.insert(next.models.begin(), created);
+        next.brands = std::move(done.brands);
+        next.models.insert(next.models.begin(), done.created);
         emitState(std::move(next));
-        co_return std::optional<ModelModel>(std::move(created));
+        co_return std::optional<ModelModel>(std::move(done.created));
     } catch (const std::exception &error) {
         ProductState next = state();
         next.errorMessage = u"Errore creazione rapida: "_s + errorText(error);
