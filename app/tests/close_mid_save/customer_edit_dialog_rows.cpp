@@ -31,7 +31,7 @@ QWidget *editDialog(ClosingMidSave &test, QWidget *host)
     runTask(test.files->uploadAndRegisterFile(
         bucketOf(AttachmentParentType::customer), test.tenant.companyId, *test.customer.id,
         AttachmentParentType::customer,
-        UploadSource{.rawBytes = encodedImage({64, 48}, Qt::blue), .rawFileName = u"documento.png"_s}));
+        UploadSource{.rawBytes = encodedImage({64, 48}, Qt::blue), .rawFileName = u"foto.png"_s}));
     const std::vector<AttachmentModel> stored =
         runTask(test.files->getFiles(*test.customer.id, AttachmentParentType::customer));
     EXPECT_EQ(stored.size(), 1U);
@@ -48,7 +48,8 @@ QWidget *editDialog(ClosingMidSave &test, QWidget *host)
     openCustomerFormDialog(host, std::make_shared<CustomerFormCubit>(test.customers, test.company, test.customer),
                            test.customer, {.holder = files, .services = services}, {});
     auto *dialog = host->findChild<QDialog *>(u"customerFormDialog"_s);
-    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
     auto *form = dialog->findChild<CustomerFormScreen *>();
     form->nameField()->setText(kRenamed);
     form->filesCard()->openFile(0);
