@@ -12,7 +12,13 @@ its list of bases counts, which may take a class for a dialog that is none, neve
 or a class deriving from it. Prints "path:line: dialog 'name' runs with exec() outside an OwnedDialog" for each
 (Qt's static dialogs and menus over a parent, QFileDialog::getOpenFileName, QInputDialog::getText,
 QColorDialog::getColor, QFontDialog::getFont, QMenu::exec and the like, count as such a dialog) and exits with 1
-when there is any."""
+when there is any.
+
+A sheet opened without waiting that deletes itself once closed (Qt::WA_DeleteOnClose) would be deleted inside the
+loop of a question that something within it still waits on (a viewer's "Elimina" over a form whose save just ended
+and closed it), and the question's caller would go on with a widget that is gone. Such a sheet deletes itself
+through deleteOnClose (app/core/widgets/dialogs/sheet_lifetime.h), which holds the deletion until no dialog waits: the
+attribute set anywhere else prints "path:line: sheet 'name' deletes itself on close outside deleteOnClose"."""
 
 import re
 import sys
@@ -36,6 +42,11 @@ STATIC_DIALOGS = {
     r"QMenu::exec": (3,),
 }
 SMART_POINTERS = r"(?:std::)?(?:unique_ptr|shared_ptr)|QScopedPointer|QSharedPointer|QPointer"
+# The attribute turned on (alone, or with anything but false) on a receiver, or on the widget itself.
+DELETE_ON_CLOSE = re.compile(r"(?:(?P<name>\w+)\s*(?:->|\.)\s*)?\bsetAttribute\s*\(\s*(?:Qt::)?(?:WidgetAttribute::)?"
+                             r"WA_DeleteOnClose\s*(?:,\s*(?P<on>[^()]*?)\s*)?\)")
+# The one place a sheet's deletion on close is set, held until no dialog waits.
+DELETE_ON_CLOSE_KIT = "app/core/widgets/dialogs/dialog_waits.cpp"
 CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(\w+)(?:\s+final)?\s*:([^{;]*)\{")
 
 
@@ -155,6 +166,12 @@ def check(text, dialogs):
     return sorted(set(found))
 
 
+def deleting_on_close(text):
+    """(offset, name) of each sheet of the blanked text that turns on its own deletion on close."""
+    return [(match.start(), match["name"] or "this") for match in DELETE_ON_CLOSE.finditer(text)
+            if match["on"] in (None, "true")]
+
+
 def main(paths):
     texts = {path: blank_comments_and_strings(Path(path).read_text(encoding="utf-8", errors="replace"))
              for path in paths}
@@ -168,6 +185,12 @@ def main(paths):
                 print(f"{path}:{line}: menu '{name}' runs with exec(): a page opens its menu with popup()")
             else:
                 print(f"{path}:{line}: dialog '{name}' runs with exec() outside an OwnedDialog")
+            failures += 1
+        if Path(path).as_posix().endswith(DELETE_ON_CLOSE_KIT):
+            continue
+        for offset, name in deleting_on_close(text):
+            line = text.count("\n", 0, offset) + 1
+            print(f"{path}:{line}: sheet '{name}' deletes itself on close outside deleteOnClose")
             failures += 1
     return 1 if failures else 0
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The check step refuses a dialog that a function makes itself and runs with exec(): on the stack, held by a raw or
 # a smart pointer, made with new into a variable, a member or a temporary, also one of a kind the tree derives from
-# a derived dialog, a menu run so, and Qt's static dialogs and menus over a page (file, input, colour, font); it lets
-# through an OwnedDialog, an event loop's exec(), a menu opened with popup(), a dialog held but only opened, static
-# dialogs and menus over no page, and comments and strings that spell a stack dialog; in a throwaway clone of the
-# current commit so the developer's own tree is never touched.
+# a derived dialog, a menu run so, Qt's static dialogs and menus over a page (file, input, colour, font), and a sheet
+# that deletes itself on close by the attribute rather than through deleteOnClose; it lets through an OwnedDialog, an
+# event loop's exec(), a menu opened with popup(), a dialog held but only opened, a sheet deleted on close through
+# deleteOnClose or with the attribute turned off, static dialogs and menus over no page, and comments and strings
+# that spell a stack dialog; in a throwaway clone of the current commit so the developer's own tree is never touched.
 set -euo pipefail
 # shellcheck source=format_check_clone.sh
 . "$(dirname "${BASH_SOURCE[0]}")/format_check_clone.sh"
@@ -45,16 +46,24 @@ inline QAction *menuWithoutAPage(const QList<QAction *> &actions)
 inline void menuOpenedAsAPopup(QWidget *page)
 {
     auto *menu = new QMenu(page);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(menu);
     menu->popup(QPoint());
+}
+inline void keptOnClose(QWidget *page)
+{
+    auto *kept = new QDialog(page);
+    kept->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!kept->testAttribute(Qt::WA_DeleteOnClose))
+        kept->open();
 }
 inline void heldAndOpened(QWidget *page)
 {
     auto held = std::make_unique<QDialog>(page);
     held->open();
 }
-// QDialog dialog(page); dialog.exec();
-inline const char *kSpelled = "QDialog dialog(page); dialog.exec(); QInputDialog::getText(page)";
+// QDialog dialog(page); dialog.exec(); dialog.setAttribute(Qt::WA_DeleteOnClose);
+inline const char *kSpelled =
+    "QDialog dialog(page); dialog.exec(); QInputDialog::getText(page); sheet->setAttribute(Qt::WA_DeleteOnClose)";
 } // namespace korvan
 CPP
 git add "$file"
@@ -138,9 +147,21 @@ inline int madeAndRun(QWidget *page)
 {
     return (new QProgressDialog(page))->exec();
 }
+inline void openedDeletingItself(QWidget *page)
+{
+    auto *viewer = new QDialog(page);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->open();
+}
+inline void menuDeletingItself(QWidget *page)
+{
+    QMenu popped(page);
+    popped.setAttribute(Qt::WidgetAttribute::WA_DeleteOnClose, true);
+}
 class LocalPage final : public QWidget
 {
 public:
+    LocalPage() { setAttribute(Qt::WA_DeleteOnClose); }
     void ask() { m_sheet->exec(); }
     void build() { m_sheet = new LocalSheet; }
 
@@ -163,5 +184,9 @@ for name in QMenu::exec choices; do
   grep -q "owned_dialog.h:.*menu '$name' runs with exec(): a page opens its menu with popup()" <<<"$refusal" ||
     { echo "the refusal does not name the menu '$name': $refusal" >&2; exit 1; }
 done
-echo "stack dialog check: an OwnedDialog passes; a dialog or menu run with exec() where it is held, or a static one" \
-  "over a page, is refused"
+for name in viewer popped this; do
+  grep -q "owned_dialog.h:.*sheet '$name' deletes itself on close outside deleteOnClose" <<<"$refusal" ||
+    { echo "the refusal does not name the sheet '$name': $refusal" >&2; exit 1; }
+done
+echo "stack dialog check: an OwnedDialog passes; a dialog or menu run with exec() where it is held, a static one" \
+  "over a page, or a sheet deleting itself on close outside deleteOnClose, is refused"

@@ -5,6 +5,7 @@
 #include "core/routes/not_found_page.h"
 #include "core/routes/route_redirect.h"
 #include "core/widgets/dialogs/dialog_waits.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 
 #include <QStackedWidget>
 #include <QUrl>
@@ -150,23 +151,28 @@ std::vector<AppRouter::Entry> AppRouter::parentEntries(const RouteDefinition &ro
 
 RoutePage AppRouter::buildPage(const Entry &entry)
 {
-    if (!entry.route) {
+    RoutePage page;
+    if (entry.route) {
+        page = entry.route->build(*this, entry.state, m_root);
+    } else {
         const QString asked = entry.state.askedName.isEmpty() ? entry.state.location.toString() : entry.state.askedName;
         const QPointer<AppRouter> router = this;
         // Pushed on top of a page (a register not built yet, opened from the hub), it leads back there.
         const bool onTopOfAPage = !m_entries.empty() && &entry != &m_entries.front();
         const QString backLabel = onTopOfAPage ? NotFoundPage::kBackToPreviousLabel : NotFoundPage::kBackLabel;
-        return {.widget = new NotFoundPage(
-                    asked,
-                    [router, onTopOfAPage] {
-                        if (!router)
-                            return;
-                        if (!onTopOfAPage || !router->pop())
-                            router->go(u"/"_s);
-                    },
-                    backLabel, m_root)};
+        page.widget = new NotFoundPage(
+            asked,
+            [router, onTopOfAPage] {
+                if (!router)
+                    return;
+                if (!onTopOfAPage || !router->pop())
+                    router->go(u"/"_s);
+            },
+            backLabel, m_root);
     }
-    return entry.route->build(*this, entry.state, m_root);
+    // The sheets opened within it go with it.
+    markAsPage(page.widget);
+    return page;
 }
 
 void AppRouter::removeEntry(Entry &entry)

@@ -6,6 +6,7 @@
 #include "core/update/update_cubit.h"
 #include "core/update/version_check_service.h"
 #include "core/update/version_text.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/snack_bar.h"
 
 #include <supabase/client.h>
@@ -54,7 +55,7 @@ QCoro::Task<> UpdatePromptHelper::showManualUpdateCheck(QWidget *context)
         bar->hide();
     auto *dialog = new ManualUpdateDialog(
         *update, version, std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts), asker->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     dialog->open();
 }
 

@@ -19,7 +19,6 @@
 
 #include <supabase/client.h>
 
-#include <QApplication>
 #include <QPointer>
 
 namespace korvan {
@@ -61,9 +60,9 @@ RoutePage customersListPage(AppRouter &router, const RouteState &, QWidget *pare
                                       RouteExtra(customer));
             },
         .edit =
-            [parent](const CustomerModel &customer, std::function<void()> closed) {
+            [](QWidget *over, const CustomerModel &customer, std::function<void()> closed) {
                 openCustomerFormDialog(
-                    parent, newForm(customer), customer, customerFiles(customer.id),
+                    over, newForm(customer), customer, customerFiles(customer.id),
                     [closed = std::move(closed)](const std::optional<CustomerModel> &) { closed(); });
             },
         // The hub pushes the register on top of itself; from the menu there is nothing beneath, and the
@@ -132,9 +131,9 @@ CustomerSectionServices customerSectionServices()
         .customers = sl().get<CustomersListCubit>(),
         .newForm = [] { return newForm(); },
         .editCustomer =
-            [](const CustomerModel &customer, std::function<void(std::optional<CustomerModel>)> closed) {
-                openCustomerFormDialog(QApplication::activeWindow(), newForm(customer), customer,
-                                       customerFiles(customer.id), std::move(closed));
+            [](QWidget *over, const CustomerModel &customer, std::function<void(std::optional<CustomerModel>)> closed) {
+                openCustomerFormDialog(over, newForm(customer), customer, customerFiles(customer.id),
+                                       std::move(closed));
             },
         .links = sl().get<UrlLauncher>(),
     };

@@ -45,6 +45,18 @@ bool closeWithNothing(QDialog &sheet)
     return true;
 }
 
+void closeThePageUnderItsSheet(ClosingMidSave &test, const std::function<QDialog *()> &open)
+{
+    const QPointer<QDialog> sheet = open();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "nothing opened over the page";
+    test.router->go(u"/"_s);
+    test.relay->releaseHeld();
+    EXPECT_TRUE(waitUntil([&sheet] { return !sheet; }))
+        << "the sheet outlived its page, and its answer would go to a page that was gone";
+    if (sheet)
+        closeWithNothing(*sheet);
+}
+
 void closeThePageUnderItsStaffPicker(ClosingMidSave &test, QWidget *page, QAbstractButton *button)
 {
     closeThePageUnderItsPicker(

@@ -21,6 +21,11 @@ void closeThePageUnderItsPicker(ClosingMidSave &test, QWidget *page, const std::
 // The answer to a sheet that outlived its page: closed with nothing.
 bool closeWithNothing(QDialog &sheet);
 
+// Opens a sheet of the page that does not wait (open returns it, shown) and lets the router close the page under it,
+// as in closeThePageUnderItsPicker. The sheet goes with its page, freed with it; one that outlives it (a sheet of the
+// page's window, which the page's closing neither hides nor answers) is closed with nothing, and the row fails.
+void closeThePageUnderItsSheet(ClosingMidSave &test, const std::function<QDialog *()> &open);
+
 // The page's button that asks "Chi sei?", with the page closed under the picker and its first member picked if
 // the picker outlived the page.
 void closeThePageUnderItsStaffPicker(ClosingMidSave &test, QWidget *page, QAbstractButton *button);

@@ -5,6 +5,7 @@
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
+#include "features/customers/customer_section.h"
 #include "features/tickets/blocs/ticket_form_cubit.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
@@ -303,6 +304,13 @@ void deliveryCalendar(ClosingMidSave &test, QWidget *page)
         closeWithNothing);
 }
 
+// The customer picker, opened while the ticket is written: a sheet the form's section opens without waiting.
+void customerPicker(ClosingMidSave &test, QWidget *page)
+{
+    SharedCustomerSection *section = static_cast<TicketFormScreen *>(page)->customerSection();
+    closeThePageUnderItsSheet(test, [section] { return section->openPicker(); });
+}
+
 // A stored ticket of the row's customer on the program's ticket list, chosen for deletion.
 QWidget *programTicketList(ClosingMidSave &test, QWidget *host)
 {
@@ -359,6 +367,12 @@ INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                                                       .closesDuring = u"PATCH /rest/v1/tickets"_s,
                                                       .missing = storedWithNumber,
                                                       .closesUnderAQuestion = deliveryCalendar},
+                                           SavingPage{.name = "TicketFormWhileItsCustomerPickerIsOpen",
+                                                      .open = programTicketForm,
+                                                      .save = saveAndExit,
+                                                      .closesDuring = u"PATCH /rest/v1/tickets"_s,
+                                                      .missing = storedWithNumber,
+                                                      .closesUnderAQuestion = customerPicker},
                                            SavingPage{.name = "TicketListWhileItsNewTicketPickerWaits",
                                                       .open = programTicketList,
                                                       .save = deleteChosen,

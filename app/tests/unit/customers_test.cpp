@@ -775,7 +775,7 @@ protected:
             .create = {},
             .open = [this](const CustomerModel &customer) { m_opened.append(customer.name); },
             .edit =
-                [this](const CustomerModel &customer, std::function<void()> closed) {
+                [this](QWidget *, const CustomerModel &customer, std::function<void()> closed) {
                     m_edited.append(customer.name);
                     m_closeEdit = std::move(closed);
                 },

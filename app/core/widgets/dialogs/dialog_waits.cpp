@@ -1,6 +1,9 @@
 #include "core/widgets/dialogs/dialog_waits.h"
 
+#include "core/widgets/dialogs/sheet_lifetime.h"
+
 #include <QDialog>
+#include <QEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -54,6 +57,29 @@ bool withinAClosedPage(const QObject *object)
                        [object](const QPointer<QWidget> &page) { return liesWithin(object, page); });
 }
 
+const char *const kPageMark = "korvanRoutedPage";
+
+// Holds back the deletion a closed sheet posts for itself while a dialog waits. The sheet may be closed inside the
+// loop of a dialog opened by something within it (a viewer's question, whose frames read the viewer again once it
+// returns): deleted there, it would take those frames' widgets along.
+class SheetDeletion final : public QObject
+{
+public:
+    explicit SheetDeletion(QWidget *sheet) : QObject(sheet), m_sheet(sheet) { sheet->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_sheet || event->type() != QEvent::DeferredDelete || waits().running.empty())
+            return false;
+        closePage(m_sheet);
+        return true;
+    }
+
+private:
+    QWidget *m_sheet;
+};
+
 } // namespace
 
 bool waitForDialog(QDialog &dialog)
@@ -101,6 +127,27 @@ void freeOnceNoDialogWaits(QObject *object)
         object->deleteLater();
     else
         waits().toFree.emplace_back(object);
+}
+
+void deleteOnClose(QWidget *sheet)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    new SheetDeletion(sheet);
+}
+
+void markAsPage(QWidget *page)
+{
+    if (page)
+        page->setProperty(kPageMark, true);
+}
+
+QWidget *pageOf(QWidget *widget)
+{
+    for (QWidget *at = widget; at; at = at->parentWidget()) {
+        if (at->isWindow() || at->property(kPageMark).toBool())
+            return at;
+    }
+    return nullptr;
 }
 
 } // namespace korvan

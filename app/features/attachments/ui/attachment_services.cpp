@@ -7,6 +7,7 @@
 #include "core/di/service_locator.h"
 #include "core/logging/log.h"
 #include "core/widgets/dialogs/file_dialogs.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
@@ -40,7 +41,7 @@ QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std:
     if (!owner)
         co_return;
     auto *dialog = new QrUploadDialog(link.toString(), request.title, std::move(bloc), owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     dialog->open();
 }
 

@@ -1,5 +1,6 @@
 #include "features/attachments/ui/busy_dialog.h"
 
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
@@ -11,7 +12,7 @@ BusyDialog::BusyDialog(QWidget *parent, const QString &text) : QDialog(parent)
 {
     setObjectName(QStringLiteral("busyDialog"));
     setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 24);
     column->addWidget(centredProgressSpinner(36, this));

@@ -3,6 +3,7 @@
 #include "core/data/preferences_store.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
@@ -365,8 +366,9 @@ void SharedAttachmentsSection::openFile(int index)
     if (files.empty())
         return;
     const int start = std::clamp(index, 0, int(files.size()) - 1);
-    auto *viewer = new AttachmentViewerScreen(std::move(files), start, viewerCallbacksOf(m_bloc), m_services, window());
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    auto *viewer =
+        new AttachmentViewerScreen(std::move(files), start, viewerCallbacksOf(m_bloc), m_services, pageOf(this));
+    deleteOnClose(viewer);
     viewer->showFullScreenPage();
     Q_EMIT viewerOpened(viewer);
 }

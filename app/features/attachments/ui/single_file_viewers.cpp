@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/printing/pdf_support.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/attachments/ui/zoomable_image_view.h"
@@ -22,7 +23,7 @@ namespace {
 // The bar of both viewers: an optional title and the close button.
 QStackedWidget *buildViewer(QDialog &dialog, const QString &title, QLabel **message)
 {
-    dialog.setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(&dialog);
     dialog.resize(900, 700);
     auto *column = new QVBoxLayout(&dialog);
     auto *bar = new QHBoxLayout;

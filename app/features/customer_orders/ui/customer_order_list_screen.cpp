@@ -5,6 +5,7 @@
 #include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
@@ -360,7 +361,7 @@ QMenu *CustomerOrderListScreen::statusMenu(const QModelIndex &index)
 {
     auto *menu = new QMenu(m_list);
     menu->setObjectName(u"orderStatusMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(menu);
     // The order as it was when the menu opened: the list may be read again while the menu is up.
     const CustomerOrderModel order = orderAt(index.row());
     for (const CustomerOrderStatus status : kCustomerOrderStatuses) {

@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
@@ -140,7 +141,7 @@ void CustomerDetailScreen::showQr()
         auto *dialog =
             new QrUploadDialog(answer.first.toString(), u"Scatta per "_s + m_customer.name, m_services.files, this);
         dialog->setObjectName(u"customerQrDialog"_s);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        deleteOnClose(dialog);
         dialog->open();
     });
 }

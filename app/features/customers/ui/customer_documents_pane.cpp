@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
@@ -249,7 +250,7 @@ void CustomerDocumentsPane::open(const AttachmentModel &file)
     else
         viewer = new ImageViewerWidget(file.effectiveStoragePath().value_or(QString()), m_services, this);
     viewer->setObjectName(u"customerDocumentViewer"_s);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(viewer);
     const QWidget *screen = window();
     viewer->resize(viewer->width(), std::max(viewer->height(), int(screen->height() * 0.8)));
     viewer->open();

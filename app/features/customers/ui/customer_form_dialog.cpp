@@ -1,5 +1,6 @@
 #include "features/customers/ui/customer_form_dialog.h"
 
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/ui/customer_form_screen.h"
 
@@ -11,12 +12,12 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> cubit, const CustomerModel &customer,
+void openCustomerFormDialog(QWidget *asker, std::shared_ptr<CustomerFormCubit> cubit, const CustomerModel &customer,
                             CustomerFormScreen::Files files, std::function<void(std::optional<CustomerModel>)> onClosed)
 {
-    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
+    auto *dialog = new QDialog(pageOf(asker));
     dialog->setObjectName(u"customerFormDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     dialog->resize(640, 720);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 0, 0, 0);

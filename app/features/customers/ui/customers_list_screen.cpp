@@ -118,7 +118,7 @@ void CustomersListScreen::edit(CustomerModel customer)
     if (!m_actions.edit)
         return;
     const QPointer<CustomersListScreen> self = this;
-    m_actions.edit(customer, [self] {
+    m_actions.edit(this, customer, [self] {
         if (self)
             launch(self->m_cubit->loadCustomers());
     });

@@ -30,8 +30,8 @@ public:
     {
         std::function<void()> create;
         std::function<void(const CustomerModel &)> open;
-        // Opens the form on the customer and calls back once it closed, however it closed.
-        std::function<void(const CustomerModel &, std::function<void()>)> edit;
+        // Opens the form on the customer over the register and calls back once it closed, however it closed.
+        std::function<void(QWidget *page, const CustomerModel &, std::function<void()>)> edit;
         // Without it the page bar has no back arrow.
         std::function<void()> back;
     };

@@ -4,6 +4,7 @@
 #include "core/utils/contact_links.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
@@ -114,7 +115,7 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
         if (!hasSelection() || !m_services.editCustomer)
             return;
         const QPointer<SharedCustomerSection> self = this;
-        m_services.editCustomer(*m_selected, [self](std::optional<CustomerModel> edited) {
+        m_services.editCustomer(this, *m_selected, [self](std::optional<CustomerModel> edited) {
             if (self && edited)
                 self->choose(*edited);
         });
@@ -285,8 +286,8 @@ PickerDialog *SharedCustomerSection::openPicker()
                           .clock = m_services.clock};
     // The sheet draws the shared holder as it stands, after an earlier search its results, and loads
     // nothing itself: typing searches through the holder, which waits for the typing to pause.
-    auto *sheet = new PickerDialog(std::move(options), {}, window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *sheet = new PickerDialog(std::move(options), {}, pageOf(this));
+    deleteOnClose(sheet);
     sheet->list()->setIconSize(QSize(kAvatarSize, kAvatarSize));
     auto seen = std::make_shared<SeenCustomers>();
     const std::shared_ptr<CustomersListCubit> customers = m_services.customers;
@@ -312,9 +313,9 @@ QuickCustomerDialog *SharedCustomerSection::openQuickDialog(const QString &initi
 {
     if (m_quick)
         return m_quick;
-    QWidget *over = m_picker ? static_cast<QWidget *>(m_picker) : window();
+    QWidget *over = m_picker ? static_cast<QWidget *>(m_picker) : pageOf(this);
     auto *quick = new QuickCustomerDialog(initialQuery, m_services.newForm(), over);
-    quick->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(quick);
     const QPointer<PickerDialog> sheet = m_picker;
     connect(quick, &QuickCustomerDialog::customerCreated, this, [this, sheet](const CustomerModel &customer) {
         choose(customer);

@@ -28,9 +28,10 @@ struct CustomerSectionServices
     std::shared_ptr<CustomersListCubit> customers;
     // A fresh form holder for each quick dialog.
     std::function<std::shared_ptr<CustomerFormCubit>()> newForm;
-    // Opens the full customer form on the customer; the callback receives the customer it stored, or
-    // none when the form was left without saving.
-    std::function<void(const CustomerModel &, std::function<void(std::optional<CustomerModel>)>)> editCustomer;
+    // Opens the full customer form on the customer, over the section's page; the callback receives the customer it
+    // stored, or none when the form was left without saving.
+    std::function<void(QWidget *section, const CustomerModel &, std::function<void(std::optional<CustomerModel>)>)>
+        editCustomer;
     std::shared_ptr<UrlLauncher> links;
     std::shared_ptr<Clock> clock = Clock::system();
 };

@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/routes/app_router.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
@@ -302,7 +303,7 @@ void NoteFormScreen::openCollaboratorPicker()
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(u"collaboratorPicker"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     QVBoxLayout *frame = buildDialogFrame(*dialog, u"Seleziona Collaboratori"_s);
     auto *list = new QWidget(dialog);
     list->setObjectName(u"collaboratorList"_s);

@@ -6,6 +6,7 @@
 #include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/icon_text_line.h"
 #include "core/widgets/korvan_icons.h"
@@ -423,7 +424,7 @@ QDialog *OperationDetailSheet::openDatePicker()
     const QDate today = m_services.clock->today();
     const std::optional<QDateTime> expiry = m_cubit->state().detail.expirationDate;
     auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     dialog->setObjectName(u"expiryPicker"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Data di Scadenza Effettiva"_s);
     // An expiry already past opens on the earliest day that can be chosen.
@@ -445,7 +446,7 @@ QDialog *OperationDetailSheet::openDatePicker()
 QDialog *OperationDetailSheet::openProviderPicker()
 {
     auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     dialog->setObjectName(u"providerPicker"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Seleziona Gestore"_s, DialogClose::button);
     const int contentAt = column->count();

@@ -2,6 +2,7 @@
 
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
@@ -114,8 +115,8 @@ OperationDetailSheet *OperationDetailsSection::openDetailSheet(std::optional<int
         existing = m_lines->state().details.at(*index);
     else
         index.reset();
-    m_sheet = new OperationDetailSheet(m_lines, m_services, index, existing, window());
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = new OperationDetailSheet(m_lines, m_services, index, existing, pageOf(this));
+    deleteOnClose(m_sheet);
     m_sheet->open();
     return m_sheet;
 }

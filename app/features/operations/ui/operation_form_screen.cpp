@@ -8,6 +8,7 @@
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_icons.h"
@@ -612,7 +613,7 @@ void OperationFormScreen::confirmDelete()
 QDialog *OperationFormScreen::openStatusSheet()
 {
     auto *sheet = new QDialog(this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(sheet);
     sheet->setObjectName(u"operationStatusSheet"_s);
     QVBoxLayout *column = buildDialogFrame(*sheet, u"Seleziona Stato Pratica"_s, DialogClose::button);
     auto *divider = new QFrame(sheet);

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
@@ -163,7 +164,7 @@ QList<QWidget *> ReminderSettingsScreen::cards() const
 void ReminderSettingsScreen::openNewRuleDialog()
 {
     auto *dialog = new NewReminderDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const ReminderChoice choice = dialog->choice();
         m_cubit->addReminder(choice.channel, choice.minutesBefore);

@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
@@ -279,7 +280,7 @@ void TaskFormScreen::openStaffDialog()
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(u"taskStaffDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Assegna Staff"_s);
     column->addWidget(scrolling(new TaskStaffList(m_cubit, dialog), dialog), 1);
     QPushButton *done = addDialogButtons(*dialog, *column, u"Fatto"_s, u"Chiudi"_s).action;
@@ -299,7 +300,7 @@ void TaskFormScreen::openReminderDialog()
     look.pushLabel = u"Notifica Push"_s;
     look.actionLabel = u"Inserisci"_s;
     auto *dialog = new NewReminderDialog(this, look);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const ReminderChoice choice = dialog->choice();
         m_cubit->addReminderRule(choice.minutesBefore, choice.channel);
@@ -311,7 +312,7 @@ void TaskFormScreen::openDueDateDialog()
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(u"taskDueDateDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Scadenza"_s);
     const QDate today = QDate::currentDate();
     auto *edit = new QDateTimeEdit(dialog);

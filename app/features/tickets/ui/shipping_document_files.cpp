@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "features/attachments/attachments.h"
 #include "features/tickets/ui/ticket_icons.h"
 
@@ -70,8 +71,8 @@ void openShippingDocumentFiles(QWidget *parent, const ShippingDocumentModel &doc
     std::shared_ptr<AttachmentsBloc> holder = holderFor(*document.id);
     std::vector<AttachmentModel> files(document.attachments.begin(), document.attachments.end());
     auto *viewer = new AttachmentViewerScreen(std::move(files), std::max(0, *chosen), viewerCallbacksOf(holder),
-                                              services, parent ? parent->window() : nullptr);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
+                                              services, pageOf(parent));
+    deleteOnClose(viewer);
     QObject::connect(viewer, &QObject::destroyed, [holder] { holder->close(); });
     viewer->showFullScreenPage();
 }

@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
@@ -543,7 +544,7 @@ void TicketFormScreen::openSuccessSheet()
                 self->m_actions.close();
         },
         this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(sheet);
     sheet->open();
 }
 

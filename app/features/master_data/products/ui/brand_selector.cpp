@@ -1,6 +1,7 @@
 #include "features/master_data/products/ui/brand_selector.h"
 
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/plain_label.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
@@ -48,10 +49,10 @@ BrandSelector::BrandSelector(std::shared_ptr<ProductsCubit> cubit, QWidget *pare
         if (index >= 0 && index < int(brands.size()))
             m_cubit->selectBrand(brands[std::size_t(index)]);
     });
-    connect(m_new, &QAbstractButton::clicked, this, [this] { showBrandDialog(window(), m_cubit); });
+    connect(m_new, &QAbstractButton::clicked, this, [this] { showBrandDialog(pageOf(this), m_cubit); });
     connect(m_edit, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<BrandModel> &selected = m_cubit->state().selectedBrand)
-            showBrandDialog(window(), m_cubit, selected);
+            showBrandDialog(pageOf(this), m_cubit, selected);
     });
     render();
 }

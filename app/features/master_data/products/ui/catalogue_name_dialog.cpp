@@ -1,6 +1,7 @@
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_text_field.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 
@@ -51,7 +52,7 @@ namespace {
 CatalogueNameDialog *openOver(QWidget *screen, CatalogueNameDialogOptions options, std::function<void(QString)> onSave)
 {
     auto *dialog = new CatalogueNameDialog(std::move(options), std::move(onSave), screen);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     dialog->open();
     return dialog;
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
@@ -76,7 +77,7 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     column->addWidget(m_list, 1);
     m_parts->addWidget(m_content);
 
-    connect(m_new, &QPushButton::clicked, this, [this] { showModelDialog(window(), m_cubit); });
+    connect(m_new, &QPushButton::clicked, this, [this] { showModelDialog(pageOf(this), m_cubit); });
     // The icons carry the theme's colours: rows are built again under a new theme.
     followKorvanTheme(*this, [this] { restyle(); });
     restyle();
@@ -135,7 +136,7 @@ QWidget *ModelsList::rowFor(const ModelModel &model)
     line->addWidget(edit);
     line->addWidget(visibility);
 
-    connect(edit, &QToolButton::clicked, this, [this, model] { showModelDialog(window(), m_cubit, model); });
+    connect(edit, &QToolButton::clicked, this, [this, model] { showModelDialog(pageOf(this), m_cubit, model); });
     connect(visibility, &QToolButton::clicked, this,
             [this, model] { m_cubit->toggleStatus(model.id.value_or(QString()), model.isActive); });
     return row;

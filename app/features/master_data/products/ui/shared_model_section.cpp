@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
 #include "features/master_data/products/blocs/products_cubit.h"
@@ -175,8 +176,8 @@ PickerDialog *SharedModelSection::openSheet()
     const std::shared_ptr<ProductsCubit> cubit = m_cubit;
     auto *sheet = new PickerDialog(
         std::move(options), [cubit, search](QString query) { return modelsFor(cubit, search, std::move(query)); },
-        window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+        pageOf(this));
+    deleteOnClose(sheet);
     closeOnClickOutside(*sheet);
     sheet->actionButton()->setMinimumHeight(kActionHeight);
     setButtonTextIcon(*sheet->actionButton(), KorvanIcon::add);
@@ -204,7 +205,7 @@ void SharedModelSection::openQuickDialog()
         return;
     // The brands the holder has at the moment of the press.
     auto *quick = new QuickProductDialog(m_cubit->state().brands, m_cubit, m_sheet);
-    quick->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(quick);
     // Over the sheet, a dialog that a click beside closes too: one of any other kind would close the sheet.
     closeOnClickOutside(*quick);
     // The host may rebuild the section on the report, deleting it: only locals are touched after it.

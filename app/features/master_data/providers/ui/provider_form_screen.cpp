@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
@@ -277,7 +278,7 @@ ProviderLocationDialog *ProviderFormScreen::openLocationDialog(std::optional<int
     if (index && *index >= 0 && *index < locations.size())
         given = locations.at(*index);
     auto *dialog = new ProviderLocationDialog(given, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(dialog);
     connect(dialog, &QDialog::accepted, this, [this, dialog, index] {
         if (!dialog->result())
             return;

@@ -6,6 +6,7 @@
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
@@ -257,7 +258,7 @@ void StaffScreen::openCardMenu(const StaffMemberModel &member, QPoint at)
     if (!canManageStaff())
         return;
     QMenu *menu = staffCardMenu(member, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(menu);
     if (QAction *invite = menu->findChild<QAction *>(u"invite_reset"_s))
         connect(invite, &QAction::triggered, this, [this, member] { inviteOrReset(member); });
     connect(menu->findChild<QAction *>(u"toggle_active"_s), &QAction::triggered, this,

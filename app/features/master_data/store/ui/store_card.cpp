@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
@@ -209,7 +210,7 @@ void StoreCard::openSheet(const QString &title, std::vector<StoreLinkChoice> cho
     if (m_sheet)
         m_sheet->close();
     auto *sheet = new StoreLinksDialog(title, choices, ticked, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(sheet);
     m_sheet = sheet;
     connect(sheet, &StoreLinksDialog::tickChanged, this, std::move(onTick));
     connect(sheet, &StoreLinksDialog::saveRequested, this, &StoreCard::saveLinks);

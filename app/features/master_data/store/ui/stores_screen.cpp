@@ -3,6 +3,7 @@
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/plain_label.h"
@@ -157,7 +158,7 @@ void StoresScreen::openForm(const std::optional<StoreModel> &store)
     if (m_form)
         return;
     auto *form = new StoreForm(m_stores, m_providers, store, this);
-    form->setAttribute(Qt::WA_DeleteOnClose);
+    deleteOnClose(form);
     m_form = form;
     form->open();
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+class QWidget;
+
+namespace korvan {
+
+// How the sheets a page opens without waiting live and go: with the page they are opened for, and, when they delete
+// themselves, never inside a dialog's loop (dialog_waits.h). Defined beside the dialogs' waits, whose loops they watch.
+
+// A sheet opened without waiting (a form, a viewer, a picker, a menu) that is deleted once it is closed, as
+// Qt::WA_DeleteOnClose deletes it, but never inside a dialog's loop: closed while a dialog waits (its save ended under
+// a question of its own, or of a viewer within it), it is closed as a page is, its waiting dialogs answered with
+// nothing and its windows hidden, and it is freed once no dialog waits. Every sheet that deletes itself does so here
+// (scripts/stack_dialog_check.py refuses Qt::WA_DeleteOnClose set anywhere else).
+void deleteOnClose(QWidget *sheet);
+
+// Marks a widget the router opened as a page, for pageOf.
+void markAsPage(QWidget *page);
+
+// What a sheet opened from the widget is parented to, so that it goes with the page it is opened for: the nearest of
+// the widget and its ancestors that is a page the router opened, or a window (a sheet itself, or a page opened
+// without the router). Closing the page then hides the sheet, answers its waiting dialogs and frees it.
+[[nodiscard]] QWidget *pageOf(QWidget *widget);
+
+} // namespace korvan
