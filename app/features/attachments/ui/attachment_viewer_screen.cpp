@@ -44,10 +44,12 @@ bool filled(const std::optional<QString> &text)
 }
 
 // The file as it is now (renamed or switched between crop and original while its turned copy was stored) with
-// the turned copy's content.
+// the turned copy's content. Its old preview shows the photo unturned: the backend names the turned copy's own once
+// it is made.
 AttachmentModel withTurnedContent(AttachmentModel file, const AttachmentModel &turned)
 {
     file.storagePath = turned.storagePath;
+    file.thumbnailPath.reset();
     file.fileSize = turned.fileSize;
     file.localBytes = turned.localBytes;
     return file;
