@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegion>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korvan::host {
 
@@ -22,6 +24,9 @@ namespace {
 // colour is near 1:1. Surfaces: a dark theme's are far below the first bound, a light one's far above
 // the second.
 constexpr double kLeastTextContrast = 3.0;
+// A button's mark may be far fainter than text (an amber glyph on its pale tint is 1.4:1), but not lost in what it
+// is drawn on: a channel's teal or blue on a blue button is near 1:1.
+constexpr double kLeastMarkContrast = 1.3;
 constexpr double kDarkSurfaceAtMost = 0.2;
 constexpr double kLightSurfaceAtLeast = 0.5;
 
@@ -49,16 +54,40 @@ QString hex(QRgb rgb)
 }
 
 // The colour that covers most of the area: what the area is drawn on.
-QRgb dominantColour(const QImage &screen, const QRect &area)
+QRgb dominantColour(const QImage &screen, const QRegion &area)
 {
     QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[line[x] | 0xff000000u];
+    for (const QRect &part : area) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+            for (int x = part.left(); x <= part.right(); ++x)
+                ++counts[line[x] | 0xff000000u];
+        }
     }
     QRgb best = 0;
     int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
+}
+
+// The colour that covers most of the opaque part of a mark as it is drawn.
+std::optional<QRgb> markColour(const QImage &mark)
+{
+    QHash<QRgb, int> counts;
+    const QImage pixels = mark.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (qAlpha(line[x]) > 200)
+                ++counts[line[x] | 0xff000000u];
+    }
+    std::optional<QRgb> best;
+    int most = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (it.value() > most) {
             most = it.value();
@@ -142,9 +171,20 @@ QRegion coveredArea(const QWidget &window, const QImage &screen)
     return covered;
 }
 
+// The theme a window is drawn in: the program's, unless it or a window it opened over carries the mark of one of
+// its own (the attachments' viewer is dark in either, and so are its questions).
+bool drawnDark(const QWidget &window, bool dark)
+{
+    for (const QWidget *widget = &window; widget; widget = widget->parentWidget())
+        if (const QVariant own = widget->property("korvanThemeDark"); own.isValid())
+            return own.toBool();
+    return dark;
+}
+
 void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStringList &faults)
 {
-    const QRect area = shownArea(window, screen);
+    // What the windows above it leave of it: a page under a viewer as large as itself shows nothing.
+    const QRegion area = QRegion(shownArea(window, screen)) - coveredArea(window, screen);
     if (area.isEmpty())
         return;
     const QRgb surface = dominantColour(screen, area);
@@ -152,6 +192,33 @@ void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStrin
     if (dark ? light > kDarkSurfaceAtMost : light < kLightSurfaceAtLeast)
         faults << u"the surface of %1 is %2, not %3"_s.arg(nameOf(window, window.windowTitle()), hex(surface),
                                                            dark ? u"dark"_s : u"light"_s);
+}
+
+// A button's icon against the button's own fill (or the surface a flat one stands on).
+void checkMark(const QWidget &widget, QRgb background, QStringList &faults)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(&widget);
+    if (!button || button->icon().isNull())
+        return;
+    const std::optional<QRgb> mark = markColour(button->icon().pixmap(button->iconSize()).toImage());
+    if (!mark)
+        return;
+    const double ratio = contrast(*mark, background);
+    if (ratio < kLeastMarkContrast)
+        faults << u"the icon of %1 is lost: %2 on %3 (contrast %4:1)"_s
+                      .arg(nameOf(widget, button->text()), hex(*mark), hex(background))
+                      .arg(ratio, 0, 'f', 1);
+}
+
+// Where a widget's words are drawn within its area: past the icon a tool button shows before them, at its left
+// (the bright glyph would stand for the words otherwise).
+QRect wordsArea(const QWidget &widget, const QRect &area, qreal ratio)
+{
+    const auto *tool = qobject_cast<const QToolButton *>(&widget);
+    if (!tool || tool->icon().isNull() || tool->toolButtonStyle() != Qt::ToolButtonTextBesideIcon)
+        return area;
+    const QRect words = area.adjusted(qRound((tool->iconSize().width() + 4) * ratio), 0, 0, 0);
+    return words.width() < 4 ? area : words;
 }
 
 void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults)
@@ -171,12 +238,13 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
         if (area.width() < 4 || area.height() < std::max(4, line) || covered.intersects(area))
             continue;
         const QRgb background = dominantColour(screen, area);
-        const QRgb ink = strongestAgainst(screen, area, background);
+        const QRgb ink = strongestAgainst(screen, wordsArea(*widget, area, screen.devicePixelRatio()), background);
         const double ratio = contrast(ink, background);
         if (ratio < kLeastTextContrast)
             faults << u"%1 is hard to read: %2 on %3 (contrast %4:1)"_s
                           .arg(nameOf(*widget, text), hex(ink), hex(background))
                           .arg(ratio, 0, 'f', 1);
+        checkMark(*widget, background, faults);
     }
 }
 
@@ -189,7 +257,7 @@ QStringList themeFaultsOnScreen(const QImage &screen, bool dark)
     for (const QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
-        checkSurface(picture, *window, dark, faults);
+        checkSurface(picture, *window, drawnDark(*window, dark), faults);
         checkTexts(picture, *window, faults);
     }
     return faults;

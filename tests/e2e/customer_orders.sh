@@ -6,7 +6,7 @@
 # (notice on WhatsApp), marks it arrived from the list with code and price (the arrival notice goes out), prints its
 # QR label to a file and opens the order's form. Screenshots of the customer form with ten lines of notes, the
 # register, the customer's page, the customer picker, the list (before and after the arrival), the arrival sheet
-# and the form, light and dark, at the narrowest and the widest window, go to artifacts/e2e-customer-orders/; at
+# and the form (and, at the start width, the new form with the contact on the other WhatsApp number), light and dark, at the narrowest and the widest window, go to artifacts/e2e-customer-orders/; at
 # the narrowest the order form, new and arrived, must fit. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack
 # and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
@@ -24,7 +24,7 @@ phone="347$(printf '%07d' $((stamp / 1000 % 10000000)))"
 E2E_EMAIL="orders-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_WORK="$work" E2E_SHOTS="$shots" \
 E2E_PHONE="$phone" PYTHONPATH="$repo/tests/e2e" python3 - <<'PY'
 import json, os
-from e2e_steps import in_both_themes, sign_up_and_onboard
+from e2e_steps import as_shown_in_both_themes, in_both_themes, sign_up_and_onboard
 email, company, work, shots, phone = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS", "E2E_PHONE"))
 
 signup = sign_up_and_onboard(email, company) + [{"quit": True}]
@@ -89,6 +89,11 @@ order = [
     {"fits": "customerOrderFormScreen"},
     {"window": "start"},
 ] + in_both_themes(shots, "form_new") + [
+    # The contact button of the customer's other WhatsApp number, in both themes, before going back to the first.
+    {"click": "contactChip_whatsapp_alternative"},
+    {"waitProperty": "orderContactNow", "property": "text", "value": "Contatta ora su WA Alternativo"},
+] + [{"press": "orderFormScroll", "key": "PgDown"}] * 3 + as_shown_in_both_themes(shots, "form_whatsapp_alternative") + [
+    {"click": "contactChip_whatsapp_primary"},
     {"click": "orderCreateButton"},
     {"waitRoute": "/orders"},
     {"waitFor": "customerOrderList"},
@@ -155,5 +160,8 @@ for theme_page in {light,dark}_{customer_form,customers,customer_detail,picker,f
   for width in narrowest widest; do
     [[ -s $shots/${theme_page}_$width.png ]] || { echo "customer_orders: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
   done
+done
+for shot in {light,dark}_form_whatsapp_alternative; do
+  [[ -s $shots/$shot.png ]] || { echo "customer_orders: screenshot $shot was not saved" >&2; exit 1; }
 done
 echo "customer_orders: passed (a customer registered, the order taken on WhatsApp, marked arrived with the notice sent, its label printed to a file); screenshots in ${shots#"$repo"/}"

@@ -4,12 +4,14 @@
 # from the dashboard's "Operazione" quick action as the shop's staff member, picks a customer registered before
 # with every contact, writes a reference, adds a mobile line and an energy line with a six-month expiry, waits
 # until the editor says "Salvato HH:mm", attaches a photo through the file dialog and selects it, leaves with
+# opens it in the viewer (turned, and asked to rename and to delete it, each left unchanged), leaves with
 # "Salva e chiudi" back to the dashboard, then finds the operation in the list filtered by energy lines and
 # opens it again from its card. Screenshots go to artifacts/e2e-operations/: the editor with its lines, light
 # and dark, at the narrowest and the widest window, the line sheet (with the sub-types of a contents line and a
 # call-back line, light and dark), the provider picker, the status sheet, the question on leaving with an edit not
 # yet written and the filter sheet (light and dark) and
-# the filtered list; at the narrowest window the editor shows every text whole within the page's width (its files
+# the filtered list, and the viewer with its turned photo and its rename and delete questions (light and dark,
+# the viewer dark in both); at the narrowest window the editor shows every text whole within the page's width (its files
 # card too, shown scrolled down in both themes).
 # KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder
 # (log, steps).
@@ -101,6 +103,25 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + [
     {"click": "selectAll"},
     {"waitFor": "copyToCustomer"},
 ] + e2e_steps.in_both_themes(shots, "editor") + [
+    # The photo in the viewer, turned and not yet stored, then its rename and delete questions, in both themes;
+    # each is left without a change.
+    {"tap": "attachmentTile"},
+    {"waitFor": "attachmentViewer"},
+    {"click": "viewerRotate"},
+    {"waitFor": "viewerSaveRotation"},
+] + e2e_steps.as_shown_in_both_themes(shots, "viewer_turned") + [
+    {"click": "viewerRename"},
+    {"waitFor": "quickRenameDialog"},
+] + e2e_steps.as_shown_in_both_themes(shots, "viewer_rename") + [
+    {"click": "renameSkip"},
+    {"waitGone": "quickRenameDialog"},
+    {"click": "viewerDelete"},
+    {"waitFor": "confirmDialog"},
+] + e2e_steps.as_shown_in_both_themes(shots, "viewer_delete") + [
+    {"click": "confirmCancel"},
+    {"waitGone": "confirmDialog"},
+    {"click": "viewerClose"},
+    {"waitGone": "attachmentViewer"},
     # The status sheet, closed from its header.
     {"click": "operationStatusChip"},
     {"waitFor": "operationStatusSheet"},
@@ -170,7 +191,8 @@ done
 for width in narrowest widest; do
   [[ -s $shots/light_list_filtered_$width.png ]] || { echo "operations: screenshot light_list_filtered_$width was not saved" >&2; exit 1; }
 done
-for shot in light_editor_files_narrowest dark_editor_files_narrowest light_leave_question dark_leave_question line_sheet light_line_sheet_contents dark_line_sheet_contents dark_line_sheet_callback light_provider_picker \
+for shot in light_viewer_turned dark_viewer_turned light_viewer_rename dark_viewer_rename light_viewer_delete \
+  dark_viewer_delete light_editor_files_narrowest dark_editor_files_narrowest light_leave_question dark_leave_question line_sheet light_line_sheet_contents dark_line_sheet_contents dark_line_sheet_callback light_provider_picker \
   dark_provider_picker light_status_sheet dark_status_sheet light_filter_sheet dark_filter_sheet light_filter_sheet_contents \
   dark_filter_sheet_contents; do
   [[ -s $shots/$shot.png ]] || { echo "operations: screenshot $shot was not saved" >&2; exit 1; }

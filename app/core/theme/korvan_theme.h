@@ -161,9 +161,15 @@ inline constexpr auto kRolePopupDialog = "popupDialog";
 
 // Puts the theme in force for the whole program, or only for a widget and the children inside its window.
 // Qt does not hand a widget's palette on to the dialogs and menus it opens (they are windows of their
-// own), so the program's theme belongs on the application; the widget form serves previews and tests.
+// own), so the program's theme belongs on the application; the widget form serves previews, tests and the
+// attachments' viewer, dark in either theme.
 void applyKorvanTheme(QApplication &application, const KorvanTheme &theme);
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
+// A widget drawn in one theme whichever the program's is; the windows it opens take that theme too (see below).
+void keepOwnKorvanTheme(QWidget &widget, const KorvanTheme &theme);
+// A window opened over a widget that keeps a theme of its own takes that theme whole: the widget's style sheet
+// reaches the window, its palette would not. Over any other widget it keeps the theme it is given.
+void takeOpenersTheme(QWidget &window);
 // Gives a widget a text style: its font and, when the style has one, its text colour.
 void applyTextStyle(QWidget &widget, const KorvanTextStyle &style);
 // A style of the scale in another colour, made bold when asked.

@@ -257,6 +257,23 @@ void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme)
     widget.setStyleSheet(theme.styleSheet);
 }
 
+void keepOwnKorvanTheme(QWidget &widget, const KorvanTheme &theme)
+{
+    applyKorvanTheme(widget, theme);
+    widget.setProperty(kOwnThemeProperty, true);
+}
+
+void takeOpenersTheme(QWidget &window)
+{
+    for (const QWidget *opener = window.parentWidget(); opener; opener = opener->parentWidget()) {
+        if (opener->property(kOwnThemeProperty).toBool()) {
+            keepOwnKorvanTheme(window,
+                               opener->property(kThemeDarkProperty).toBool() ? korvanDarkTheme() : korvanLightTheme());
+            return;
+        }
+    }
+}
+
 KorvanTextStyle tintedTextStyle(KorvanTextStyle style, const QColor &colour, bool bold)
 {
     style.color = colour;

@@ -6,11 +6,13 @@
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/attachment_tile.h"
+#include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
 #include "modal_script.h"
 #include "shown_icons.h"
+#include "tile_pictures.h"
 
 #include "encoded_images.h"
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -148,6 +151,68 @@ TEST_F(SectionOnStack, StoredFilesOfTheSameNameAreDownloadedSideBySideAndShowThe
     EXPECT_EQ(snackText(section), u"2 file salvati in: "_s + m_folder.path());
     EXPECT_EQ(QImage(m_folder.filePath(u"foto.png"_s)).pixelColor(1, 1), QColor(Qt::red));
     EXPECT_EQ(QImage(m_folder.filePath(u"foto (2).png"_s)).pixelColor(1, 1), QColor(Qt::green));
+}
+
+// What the viewer did is what the card shows once the stack has answered: a photo deleted there stays gone, a
+// renamed one carries its name, and one turned twice shows its last turn.
+TEST_F(SectionOnStack, TheCardShowsTheViewersDeleteRenameAndTwoTurns)
+{
+    const QString ticket = newTicket();
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"retro.png"_s, testing::redAndBluePhoto()));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"fronte.png"_s, encodedImage({64, 48}, Qt::green)));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"scontrino.png"_s, encodedImage({64, 48}, Qt::gray)));
+    SharedAttachmentsSection *section = card(ticket);
+    ASSERT_EQ(section->grid()->tiles().size(), 3u);
+    QPointer<AttachmentViewerScreen> viewer;
+    QObject::connect(section, &SharedAttachmentsSection::viewerOpened, section,
+                     [&](QWidget *opened) { viewer = qobject_cast<AttachmentViewerScreen *>(opened); });
+
+    section->openFile(2);
+    ASSERT_TRUE(viewer);
+    {
+        ModalScript confirm({[](QDialog &dialog) { dialog.findChild<QPushButton *>(u"confirmAccept"_s)->click(); }});
+        viewer->confirmDelete();
+    }
+    EXPECT_FALSE(viewer->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return m_bloc->state().remoteFiles.size() == 2; }));
+
+    section->openFile(0);
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->isLoading(); }));
+    {
+        ModalScript rename({[](QDialog &dialog) {
+            auto &named = dynamic_cast<QuickRenameDialog &>(dialog);
+            named.nameField()->setText(u"retro girato"_s);
+            named.confirmButton()->click();
+        }});
+        viewer->showRenameDialog();
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+        // Each turned copy is stored at the moment's own path.
+        m_clock->advance(std::chrono::seconds(1));
+        viewer->rotate();
+        viewer->saveRotation();
+        ASSERT_TRUE(waitUntil([&] { return viewer->quarterTurns() == 0; }));
+    }
+    viewer->close();
+
+    // The stack has answered when the photo's row names the preview of its last turn and the card holds that row.
+    const auto stored = [&] { return runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)); };
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<AttachmentModel> rows = stored();
+        return !rows.empty() && rows.front().thumbnailPath == *rows.front().storagePath + u".preview.jpg"_s &&
+               std::ranges::find(m_bloc->state().remoteFiles, rows.front()) != m_bloc->state().remoteFiles.end();
+    }));
+    QStringList names;
+    for (const AttachmentModel &file : stored())
+        names << file.name;
+    EXPECT_EQ(names, (QStringList{u"retro girato"_s, u"fronte"_s}));
+    ASSERT_EQ(section->grid()->tiles().size(), 2u);
+    AttachmentTile *turned = section->grid()->tiles().front();
+    EXPECT_EQ(turned->attachment().name, u"retro girato"_s);
+    EXPECT_EQ(section->grid()->tiles().back()->attachment().name, u"fronte"_s);
+    ASSERT_TRUE(waitUntil([&] { return !turned->isLoading(); }));
+    EXPECT_TRUE(testing::showsHalfTurned(*turned));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/theme/korvan_theme.h"
+#include "core/utils/image_utils.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
@@ -19,6 +20,7 @@
 #include "pending_answer.h"
 #include "requests_in_flight.h"
 #include "shown_icons.h"
+#include "tile_pictures.h"
 
 #include "encoded_images.h"
 #include "run_task.h"
@@ -568,6 +570,53 @@ TEST_F(SectionTest, ATappedTileOpensTheViewerWhoseChangesReachTheHolder)
     EXPECT_EQ(section->grid()->tiles().size(), 1u);
 }
 
+// A stored photo with its preview, turned twice in the viewer: its tile shows the last turn, neither the preview of
+// the photo unturned nor the first turn.
+TEST_F(SectionTest, ATileShowsThePhotoAsTheViewerLastTurnedIt)
+{
+    const QString photoPath = u"c1/ticket/t1/1_retro.png"_s;
+    m_services.download = [](QString, Bucket) -> QCoro::Task<QByteArray> { co_return testing::redAndBluePhoto(); };
+    int stored = 0;
+    // As the repository turns it: the same row at a path of its own, with the turned content.
+    m_services.rotate = [&stored](AttachmentModel file, int turns) {
+        return testing::atOnce([&stored, file, turns]() mutable {
+            file.localBytes =
+                ImageUtils::rotateBytes(file.localBytes.value_or(testing::redAndBluePhoto()), u"png"_s, turns);
+            file.storagePath = u"c1/ticket/t1/%1_retro.png"_s.arg(++stored + 1);
+            file.fileSize = file.localBytes->size();
+            return file;
+        });
+    };
+    const std::shared_ptr<AttachmentsBloc> bloc = holder(u"t1"_s);
+    SharedAttachmentsSection *section = card(bloc, {.parentId = u"t1"_s});
+    bloc->add(RemoteAttachmentsUpdatedEvent{{AttachmentModel{.id = u"a1"_s,
+                                                             .ticketId = u"t1"_s,
+                                                             .name = u"retro"_s,
+                                                             .extension = u"png"_s,
+                                                             .storagePath = photoPath,
+                                                             .thumbnailPath = photoPath + u".preview.jpg"_s,
+                                                             .fileSize = 10,
+                                                             .companyId = u"c1"_s}}});
+    AttachmentTile *tile = section->grid()->tiles().at(0);
+    ASSERT_TRUE(settle([&] { return tile->hasPicture(); }));
+    EXPECT_FALSE(testing::showsHalfTurned(*tile));
+
+    AttachmentViewerScreen *viewer = nullptr;
+    QObject::connect(section, &SharedAttachmentsSection::viewerOpened, section,
+                     [&](QWidget *opened) { viewer = qobject_cast<AttachmentViewerScreen *>(opened); });
+    section->openFile(0);
+    ASSERT_NE(viewer, nullptr);
+    for (int turn = 1; turn <= 2; ++turn) {
+        viewer->rotate();
+        viewer->saveRotation();
+        ASSERT_TRUE(settle([&] { return stored == turn && viewer->quarterTurns() == 0; }));
+    }
+    viewer->close();
+    ASSERT_TRUE(settle([&] { return !tile->isLoading() && tile->hasPicture(); }));
+    EXPECT_EQ(tile->attachment().storagePath, u"c1/ticket/t1/3_retro.png"_s);
+    EXPECT_TRUE(testing::showsHalfTurned(*tile));
+}
+
 TEST_F(SectionTest, AFileThatIsNeitherAPhotoNorAPdfStopsTheExportWithItsReasonAndLosesNothing)
 {
     QTemporaryDir folder;
@@ -599,10 +648,11 @@ TEST(ThumbnailCacheTest, KeysFollowWhatIdentifiesTheContentAndMemoryStaysInItsBu
 {
     AttachmentModel file{.name = u"scan"_s, .extension = u"jpg"_s, .fileSize = 42};
     EXPECT_EQ(ThumbnailCache::keyOf(file), u"scan_42"_s);
-    file.storagePath = u"c1/ticket/t1/1_scan.jpg"_s;
-    EXPECT_EQ(ThumbnailCache::keyOf(file), u"c1/ticket/t1/1_scan.jpg"_s);
     file.id = u"a1"_s;
     EXPECT_EQ(ThumbnailCache::keyOf(file), u"a1"_s);
+    // A turned copy keeps the row's id and lies at a path of its own.
+    file.storagePath = u"c1/ticket/t1/1_scan.jpg"_s;
+    EXPECT_EQ(ThumbnailCache::keyOf(file), u"c1/ticket/t1/1_scan.jpg"_s);
     file.thumbnailPath = u"c1/thumb.jpg"_s;
     EXPECT_EQ(ThumbnailCache::keyOf(file), u"thumb_c1/thumb.jpg"_s);
 

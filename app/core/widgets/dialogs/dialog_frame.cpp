@@ -75,6 +75,8 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
 {
     dialog.setModal(true);
     dialog.setWindowTitle(title);
+    // Its texts then read on the surface its opener's theme gives it.
+    takeOpenersTheme(dialog);
     auto *column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);

@@ -381,6 +381,11 @@ QCoro::Task<> AttachmentsBloc::deleteSaved(std::vector<AttachmentModel> files)
             ready.remoteFiles = std::move(*listed);
         ready.selectedFiles = without(ready.selectedFiles, files);
         emitState(std::move(ready));
+        // The stream follows the parent's key, and a file that leaves it is never told to it: a delete names only
+        // the row's key, a detach takes away the key it follows. It would list these files again at its next
+        // change, so it starts again from the files as they are now (unless the holder has moved on meanwhile).
+        if (hasText(parentId) && state().parentId == parentId && !isClosed())
+            subscribe(*parentId);
     } catch (const std::exception &error) {
         emitFailure(errorText(error));
     }

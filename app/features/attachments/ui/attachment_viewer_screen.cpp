@@ -44,10 +44,12 @@ bool filled(const std::optional<QString> &text)
 }
 
 // The file as it is now (renamed or switched between crop and original while its turned copy was stored) with
-// the turned copy's content.
+// the turned copy's content. Its old preview shows the photo unturned: the backend names the turned copy's own once
+// it is made.
 AttachmentModel withTurnedContent(AttachmentModel file, const AttachmentModel &turned)
 {
     file.storagePath = turned.storagePath;
+    file.thumbnailPath.reset();
     file.fileSize = turned.fileSize;
     file.localBytes = turned.localBytes;
     return file;
@@ -78,7 +80,8 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
 {
     setObjectName(u"attachmentViewer"_s);
     setWindowTitle(u"Allegati"_s);
-    setStyleSheet(u"#attachmentViewer { background: #121212; } QLabel { color: #EEEEEE; }"_s);
+    // Its texts, its buttons' words and the questions it asks take the dark theme too, whichever is in force.
+    keepOwnKorvanTheme(*this, chromeTheme());
     m_index = std::clamp(startIndex, 0, int(m_items.size()) - 1);
     m_showCrop = initialShowCrop(current());
 
@@ -113,6 +116,7 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
                                    u"viewerSaveRotation"_s, this);
     store->setText(u"Salva"_s);
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    store->setStyleSheet(u"QToolButton { color: %1; }"_s.arg(chromeTheme().roles.success.name()));
     connect(store, &QToolButton::clicked, this, [this] { saveRotation(); });
     QToolButton *download =
         barButton(attachmentIcon(AttachmentIcon::download, kBarText), u"Scarica"_s, u"viewerDownload"_s, this);

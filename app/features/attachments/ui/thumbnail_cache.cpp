@@ -25,10 +25,11 @@ QString ThumbnailCache::keyOf(const AttachmentModel &attachment)
 {
     if (filled(attachment.thumbnailPath))
         return u"thumb_"_s + *attachment.thumbnailPath;
-    if (filled(attachment.id))
-        return *attachment.id;
+    // The object before the row: a turned photo keeps its id, but its turned content lies at a path of its own.
     if (filled(attachment.storagePath))
         return *attachment.storagePath;
+    if (filled(attachment.id))
+        return *attachment.id;
     return u"%1_%2"_s.arg(attachment.name).arg(attachment.fileSize);
 }
 

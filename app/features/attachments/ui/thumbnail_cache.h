@@ -24,7 +24,7 @@ public:
     // The one cache of the running program.
     [[nodiscard]] static std::shared_ptr<ThumbnailCache> shared();
 
-    // "thumb_" and the thumbnail path, else the id, else the storage path, else the name, "_" and the size.
+    // "thumb_" and the thumbnail path, else the storage path, else the id, else the name, "_" and the size.
     [[nodiscard]] static QString keyOf(const AttachmentModel &attachment);
 
     [[nodiscard]] std::optional<QByteArray> find(const QString &key);

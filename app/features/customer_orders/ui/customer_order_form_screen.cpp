@@ -142,6 +142,7 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     m_pages = new QStackedLayout(stack);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, stack));
     auto *scroll = new QScrollArea(stack);
+    scroll->setObjectName(u"orderFormScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -624,7 +625,9 @@ void CustomerOrderFormScreen::render()
                                 : u"Non ancora avvisato ("_s + channel.longLabel + u")"_s);
     m_contactNow->setVisible(order.customer.has_value());
     m_contactNow->setText(u"Contatta ora su "_s + channel.shortLabel);
-    m_contactNow->setIcon(QIcon(buildContactPreferenceIcon(order.contactPreference, 18)));
+    // Its mark is drawn in the words' colour: the channel's own hue can be the button's.
+    m_contactNow->setIcon(
+        QIcon(buildContactPreferenceIcon(order.contactPreference, 18, buttonTextColour(KorvanThemeContext::of(this)))));
 
     m_create->setVisible(!stored);
     m_save->setVisible(stored);

@@ -166,7 +166,7 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
     buttons.cancel->setObjectName(u"filterCancelButton"_s);
     buttons.action->setObjectName(u"filterApplyButton"_s);
     buttons.action->setMinimumWidth(buttons.cancel->sizeHint().width() * 2);
-    buttons.action->setIcon(korvanIcon(KorvanIcon::check, KorvanThemeContext::of(this).primary()));
+    setButtonTextIcon(*buttons.action, KorvanIcon::check);
     connect(buttons.action, &QPushButton::clicked, this, [this] {
         const OperationFilterParams chosen = result();
         if (m_apply)

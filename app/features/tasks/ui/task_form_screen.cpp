@@ -199,7 +199,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
 
     m_assign = new QPushButton(form);
     m_assign->setObjectName(u"assignStaffButton"_s);
-    m_assign->setIcon(korvanIcon(KorvanIcon::groupAdd, KorvanThemeContext::of(this).theme().scheme.primary));
+    setButtonTextIcon(*m_assign, KorvanIcon::groupAdd);
     connect(m_assign, &QPushButton::clicked, this, [this] { openStaffDialog(); });
     column->addWidget(m_assign);
     column->addStretch(1);
