@@ -1,16 +1,23 @@
 #include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/units_in_flight.h"
 #include "core/root/program_closer.h"
+#include "core/time/manual_clock.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/snack_bar.h"
 
 #include "closing_mid_save.h"
+#include "modal_script.h"
 #include "requests_in_flight.h"
 #include "shared_rows.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 namespace korvan::testing {
 namespace {
@@ -30,7 +37,7 @@ protected:
         window.resize(1000, 900);
         units = UnitsInFlight::over(*client);
         sl().registerSingleton<UnitsInFlight>(units);
-        closer = std::make_unique<ProgramCloser>(&window, units);
+        closer = std::make_unique<ProgramCloser>(&window, units, patience);
     }
 
     void TearDown() override
@@ -47,14 +54,57 @@ protected:
         ASSERT_TRUE(m_page);
         window.show();
         ASSERT_TRUE(waitForRequestsToEnd(*client));
-        relay->setRules([held = row.closesDuring](const QString &method, const QString &path) {
-            return LoopbackProxy::Rule{.hold = (method + u' ' + path).contains(held)};
-        });
-        row.save(*this, m_page);
-        ASSERT_TRUE(waitUntil([&] { return relay->holds(row.closesDuring); }))
-            << "never asked: " << row.closesDuring.toStdString();
-        relay->setRules({});
+        ASSERT_NO_FATAL_FAILURE(saveHeld(row, row.refusedWith, row.timesOut));
     }
+
+    // Starts the page's save as its user does, held at the row's request, which is refused with the status once
+    // let go (none lets it go on), or left unanswered until the client gives up on it.
+    void saveHeld(const SavingPage &row, int refusedWith = 0, bool timesOut = false)
+    {
+        relay->setRules([held = row.closesDuring, refusedWith](const QString &method, const QString &path) {
+            const bool holding = (method + u' ' + path).contains(held);
+            return LoopbackProxy::Rule{.failWithStatus = holding ? refusedWith : 0, .hold = holding};
+        });
+        const std::chrono::milliseconds timeout = client->transport().timeout();
+        if (timesOut)
+            client->transport().setTimeout(kShortTimeout);
+        row.save(*this, m_page);
+        const bool held = waitUntil([&] { return relay->holds(row.closesDuring); });
+        // The requests already sent keep the time-out they were sent with.
+        client->transport().setTimeout(timeout);
+        relay->setRules({});
+        ASSERT_TRUE(held) << "never asked: " << row.closesDuring.toStdString();
+    }
+
+    // The held request fails: refused as the row says, or, when it times out, once the client gave up on it.
+    void failTheHeldRequest(const SavingPage &row)
+    {
+        if (!row.timesOut)
+            relay->releaseHeld();
+    }
+
+    // The page tells of its failed save as it would with no close: in a bar of the window, its edits kept for
+    // another try.
+    void expectTheFailureShown(const SavingPage &row)
+    {
+        const QString expected = row.timesOut ? kServerTimeoutText : kServerFaultText;
+        QString shown;
+        EXPECT_TRUE(waitUntil([&] {
+            const SnackBar *bar = m_page ? SnackBar::current(m_page) : nullptr;
+            shown = bar ? bar->text() : QString();
+            return shown.contains(expected);
+        })) << "shown: "
+            << shown.toStdString();
+        // The request given up on never reaches the stack.
+        relay->dropHeld();
+        EXPECT_TRUE(window.isVisible()) << "the program closed over a save that did not arrive";
+        EXPECT_TRUE(m_page && m_page->isVisible()) << "the page went with its edits";
+        EXPECT_EQ(closer->savingNotice(), nullptr);
+        EXPECT_EQ(closer->closeAnywayQuestion(), nullptr);
+    }
+
+    // A short time-out, for a save whose write the relay keeps unanswered: the client's own would take 30 s.
+    static constexpr std::chrono::milliseconds kShortTimeout{3000};
 
     // The window says that it saves, as long as it waits.
     void expectSavingNotice()
@@ -68,6 +118,8 @@ protected:
 
     QWidget window;
     std::shared_ptr<UnitsInFlight> units;
+    // The closer's time, moved by hand to the moment it asks whether to close all the same.
+    std::shared_ptr<ManualClock> patience = std::make_shared<ManualClock>();
     std::unique_ptr<ProgramCloser> closer;
 
 private:
@@ -154,6 +206,114 @@ TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
     EXPECT_TRUE(waitForRequestsToEnd(*client));
 }
 
+// A save the close waited for fails, refused by the backend or given up on by the client: the program stays open,
+// the page telling of the failure with its edits kept, as it would with no close. The user then saves again and
+// closes again; the close waits for that save, and the program ends with the record stored once. The failure comes
+// after the user chose to wait at 20 s, or while the question whether to close all the same is still asked.
+class ClosingTheProgramOverAFailedSave : public LeavingTheProgramMidSave
+{
+protected:
+    enum class Moment { afterTheUserChoseToWait, whileTheUserIsAsked };
+
+    void closeOverAFailedSave(Moment moment)
+    {
+        const SavingPage &row = GetParam();
+        EndOfTheProgram end(*this, row);
+        window.installEventFilter(&end);
+        ASSERT_NO_FATAL_FAILURE(startSaving(row));
+
+        window.close();
+        expectSavingNotice();
+        ModalScript question({[&](QDialog &asked) {
+            // Only a bound: a question left open by a failure nobody heard ends the row.
+            QTimer::singleShot(std::chrono::seconds(20), &asked, &QDialog::reject);
+            if (moment == Moment::afterTheUserChoseToWait)
+                static_cast<ConfirmDialog &>(asked).cancelButton()->click();
+            else
+                failTheHeldRequest(row);
+        }});
+        patience->advance(ProgramCloser::kPatience);
+        EXPECT_EQ(question.dialogsSeen(), 1);
+        if (moment == Moment::afterTheUserChoseToWait)
+            failTheHeldRequest(row);
+        expectTheFailureShown(row);
+        EXPECT_FALSE(end.missingAtTheEnd()) << "the window closed over the failed save";
+
+        ASSERT_NO_FATAL_FAILURE(saveHeld(row));
+        window.close();
+        expectSavingNotice();
+        relay->releaseHeld();
+        EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+        ASSERT_TRUE(end.missingAtTheEnd()) << "the second close never closed the window";
+        EXPECT_EQ(end.missingAtTheEnd()->join(u", "_s).toStdString(), "");
+        EXPECT_TRUE(waitForRequestsToEnd(*client));
+    }
+};
+
+TEST_P(ClosingTheProgramOverAFailedSave, FailingAfterTheUserChoseToWait)
+{
+    closeOverAFailedSave(Moment::afterTheUserChoseToWait);
+}
+
+TEST_P(ClosingTheProgramOverAFailedSave, FailingWhileTheUserIsStillAsked)
+{
+    closeOverAFailedSave(Moment::whileTheUserIsAsked);
+}
+
+// The sign-out waited for a save that fails: the session stays, the page telling of the failure; signing out again
+// after another save waits for it, and the session ends with the record stored once.
+class SigningOutOverAFailedSave : public LeavingTheProgramMidSave
+{};
+
+TEST_P(SigningOutOverAFailedSave, TheSessionStaysAndThePageTellsTheFailure)
+{
+    const SavingPage &row = GetParam();
+    const std::shared_ptr<SessionCubit> signedIn = signedInSession();
+    closer->guardSignOutOf(*signedIn);
+    std::optional<QStringList> missingAtTheEnd;
+    QObject::connect(signedIn.get(), &StateHolder::changed, &window, [&] {
+        if (signedIn->state().status == SessionStatus::unauthenticated && !missingAtTheEnd)
+            missingAtTheEnd = row.missing(*this);
+    });
+    ASSERT_NO_FATAL_FAILURE(startSaving(row));
+
+    launch(signedIn->signOut());
+    expectSavingNotice();
+    failTheHeldRequest(row);
+    expectTheFailureShown(row);
+    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out over the failed save";
+
+    ASSERT_NO_FATAL_FAILURE(saveHeld(row));
+    launch(signedIn->signOut());
+    expectSavingNotice();
+    relay->releaseHeld();
+    EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
+    ASSERT_TRUE(missingAtTheEnd) << "never signed out";
+    EXPECT_EQ(missingAtTheEnd->join(u", "_s).toStdString(), "");
+    EXPECT_TRUE(waitForRequestsToEnd(*client));
+}
+
+// The row's save refused by the backend once let go, or never answered until the client gives up on it.
+SavingPage refused(SavingPage row, const char *name)
+{
+    row.name = name;
+    row.refusedWith = 503;
+    return row;
+}
+
+SavingPage timingOut(SavingPage row, const char *name)
+{
+    row.name = name;
+    row.timesOut = true;
+    return row;
+}
+
+const SavingPage kTask{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask, u"POST /rest/v1/rpc/create_task"_s,
+                       taskStored};
+const SavingPage kStore{"StoreFormWhileTheNewStoreIsWritten", storeForm, saveStore, u"POST /rest/v1/stores"_s,
+                        storeStored};
+const SavingPage kShipment{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,
+                           u"POST /rest/v1/shipping_documents"_s, shippedAndPrinted};
 const SavingPage kFilesCard{"FilesCardWhileThePhotoIsUploaded", filesCard, addPhoto, u"POST /storage/v1/object/"_s,
                             photoStored};
 const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCustomerForm, saveCustomer,
@@ -162,22 +322,34 @@ const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCus
 INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramMidSave,
                          ::testing::Values(SavingPage{"ShippingSheetWhileTheNumberIsDrawn", shippingSheet, ship,
                                                       u"/rest/v1/rpc/get_next_sequence"_s, shippedAndPrinted},
-                                           SavingPage{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,
-                                                      u"POST /rest/v1/shipping_documents"_s, shippedAndPrinted},
-                                           kFilesCard, kNewCustomer,
+                                           kShipment, kFilesCard, kNewCustomer,
                                            SavingPage{"NewCustomerFormWhileItsFileIsUploaded", newCustomerForm,
                                                       saveCustomer, u"POST /storage/v1/object/"_s, customerWithItsFile},
                                            // The program's store list ends with the program: the stack alone
                                            // is looked at.
-                                           SavingPage{"StoreFormWhileTheNewStoreIsWritten", storeForm, saveStore,
-                                                      u"POST /rest/v1/stores"_s, storeStored},
+                                           kStore,
                                            SavingPage{"PhotoRotationWhileThePhotoIsRead", storedPhoto, rotatePhoto,
                                                       u"GET /storage/v1/object/"_s, photoRotated},
-                                           SavingPage{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask,
-                                                      u"POST /rest/v1/rpc/create_task"_s, taskStored}),
+                                           kTask),
                          rowName);
 
 INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer), rowName);
+
+// A task written by a function of the stack, a new customer, a record form's save (the store's) and a unit of work
+// (the shipment's), each refused and timed out.
+INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramOverAFailedSave,
+                         ::testing::Values(refused(kTask, "TaskRefused"), timingOut(kTask, "TaskTimedOut"),
+                                           refused(kNewCustomer, "NewCustomerRefused"),
+                                           timingOut(kNewCustomer, "NewCustomerTimedOut"),
+                                           refused(kStore, "StoreRefused"), timingOut(kStore, "StoreTimedOut"),
+                                           refused(kShipment, "ShipmentRefused"),
+                                           timingOut(kShipment, "ShipmentTimedOut")),
+                         rowName);
+
+INSTANTIATE_TEST_SUITE_P(Program, SigningOutOverAFailedSave,
+                         ::testing::Values(refused(kNewCustomer, "NewCustomerRefused"),
+                                           timingOut(kTask, "TaskTimedOut")),
+                         rowName);
 
 } // namespace
 } // namespace korvan::testing
