@@ -260,9 +260,13 @@ void ProgramCloser::leaveNow()
     }
     if (!m_root)
         return;
+    // The host ends the program's root, and this closer with it, inside the window's close: nothing of it is touched
+    // after, unless it is still there.
+    const QPointer<ProgramCloser> self = this;
     m_lettingThrough = true;
     m_root->window()->close();
-    m_lettingThrough = false;
+    if (self)
+        m_lettingThrough = false;
 }
 
 } // namespace korvan

@@ -19,10 +19,29 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace korvan::testing {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+// The program's main window as the host makes it: once its close gets through, the host ends the program's root, and
+// the closer with it, inside the close itself, under the closer's own frames.
+class HostWindow final : public QWidget
+{
+public:
+    std::function<void()> endsTheProgram;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QWidget::closeEvent(event);
+        if (endsTheProgram)
+            std::exchange(endsTheProgram, {})();
+    }
+};
 
 // The program's main window, its close and its sign-out guarded as the program guards them, over the work the
 // program counts on the shop's client; in it, a page whose save runs while one request of it is held back.
@@ -38,6 +57,7 @@ protected:
         units = UnitsInFlight::over(*client);
         sl().registerSingleton<UnitsInFlight>(units);
         closer = std::make_unique<ProgramCloser>(&window, units, patience);
+        window.endsTheProgram = [this] { closer.reset(); };
     }
 
     void TearDown() override
@@ -116,7 +136,7 @@ protected:
         EXPECT_EQ(text->text(), u"Salvataggio in corso..."_s);
     }
 
-    QWidget window;
+    HostWindow window;
     std::shared_ptr<UnitsInFlight> units;
     // The closer's time, moved by hand to the moment it asks whether to close all the same.
     std::shared_ptr<ManualClock> patience = std::make_shared<ManualClock>();
