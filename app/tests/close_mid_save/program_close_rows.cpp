@@ -43,6 +43,28 @@ protected:
     }
 };
 
+// Reads what the stack lacks at the moment the close reaches the window itself, past the program's own guard.
+class EndOfTheProgram final : public QObject
+{
+public:
+    EndOfTheProgram(ClosingMidSave &test, const SavingPage &row) : m_test(test), m_row(row) {}
+
+    [[nodiscard]] const std::optional<QStringList> &missingAtTheEnd() const { return m_missing; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            m_missing = m_row.missing(m_test);
+        return false;
+    }
+
+private:
+    ClosingMidSave &m_test;
+    const SavingPage &m_row;
+    std::optional<QStringList> m_missing;
+};
+
 // The program's main window, its close and its sign-out guarded as the program guards them, over the work the
 // program counts on the shop's client; in it, a page whose save runs while one request of it is held back.
 class LeavingTheProgramMidSave : public ClosingMidSave
@@ -117,14 +139,73 @@ protected:
             << shown.toStdString();
         // The request given up on never reaches the stack.
         relay->dropHeld();
+        ASSERT_FALSE(closedTheWindow()) << "the program ended over a save that did not arrive, lacking: "
+                                        << m_end->missingAtTheEnd()->join(u", "_s).toStdString();
+        // The close hears of the failure once the unit has handed it over.
+        EXPECT_TRUE(waitUntil([&] { return !closer->savingNotice(); }));
         EXPECT_TRUE(window.isVisible()) << "the program closed over a save that did not arrive";
         EXPECT_TRUE(m_page && m_page->isVisible()) << "the page went with its edits";
-        EXPECT_EQ(closer->savingNotice(), nullptr);
         EXPECT_EQ(closer->closeAnywayQuestion(), nullptr);
     }
 
     // A short time-out, for a save whose write the relay keeps unanswered: the client's own would take 30 s.
     static constexpr std::chrono::milliseconds kShortTimeout{3000};
+
+    // Closes the window while the row's save runs: it stays, saying that it saves. What the stack lacks of the save
+    // is read at the very moment the close reaches the window itself, past the program's own guard.
+    void closeWhileSaving(const SavingPage &row)
+    {
+        m_end = std::make_unique<EndOfTheProgram>(*this, row);
+        window.installEventFilter(m_end.get());
+        ASSERT_NO_FATAL_FAILURE(startSaving(row));
+        window.close();
+        expectSavingNotice();
+        EXPECT_TRUE(window.isVisible()) << "the window closed with the save on its way";
+        EXPECT_FALSE(closedTheWindow());
+    }
+
+    [[nodiscard]] bool closedTheWindow() const { return m_end && m_end->missingAtTheEnd(); }
+
+    // The window closes once the whole unit of the row's save arrived.
+    void expectClosedWithTheWholeUnit()
+    {
+        EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+        ASSERT_TRUE(closedTheWindow()) << "the window never closed";
+        EXPECT_EQ(m_end->missingAtTheEnd()->join(u", "_s).toStdString(), "");
+        EXPECT_TRUE(waitForRequestsToEnd(*client));
+    }
+
+    // Signs out of the program's session, its sign-out guarded as the program guards it, while the row's save runs:
+    // the window says that it saves, and the session stays. What the stack lacks of the save is read at the very
+    // moment the session ends.
+    void signOutWhileSaving(const SavingPage &row)
+    {
+        signedIn = signedInSession();
+        closer->guardSignOutOf(*signedIn);
+        QObject::connect(signedIn.get(), &StateHolder::changed, &window, [this, &row] {
+            if (signedIn->state().status == SessionStatus::unauthenticated && !m_missingAtSignOut)
+                m_missingAtSignOut = row.missing(*this);
+        });
+        ASSERT_NO_FATAL_FAILURE(startSaving(row));
+        // As the settings page's "Logout" does.
+        launch(signedIn->signOut());
+        expectSavingNotice();
+        EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out with the save on its way";
+        EXPECT_FALSE(endedTheSession());
+    }
+
+    [[nodiscard]] bool endedTheSession() const { return m_missingAtSignOut.has_value(); }
+
+    // The session ends once the whole unit of the row's save arrived.
+    void expectSignedOutWithTheWholeUnit()
+    {
+        EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
+        ASSERT_TRUE(m_missingAtSignOut) << "never signed out";
+        EXPECT_EQ(m_missingAtSignOut->join(u", "_s).toStdString(), "");
+        EXPECT_EQ(closer->savingNotice(), nullptr);
+        EXPECT_TRUE(window.isVisible()) << "signing out leaves the program open";
+        EXPECT_TRUE(waitForRequestsToEnd(*client));
+    }
 
     // The window says that it saves, as long as it waits.
     void expectSavingNotice()
@@ -141,9 +222,13 @@ protected:
     // The closer's time, moved by hand to the moment it asks whether to close all the same.
     std::shared_ptr<ManualClock> patience = std::make_shared<ManualClock>();
     std::unique_ptr<ProgramCloser> closer;
+    // The program's session, once a row signs out.
+    std::shared_ptr<SessionCubit> signedIn;
 
 private:
     QPointer<QWidget> m_page;
+    std::unique_ptr<EndOfTheProgram> m_end;
+    std::optional<QStringList> m_missingAtSignOut;
 };
 
 // The program's main window closed while a save runs on one of its pages: the window stays, saying that it saves,
@@ -152,45 +237,11 @@ private:
 class ClosingTheProgramMidSave : public LeavingTheProgramMidSave
 {};
 
-// Reads what the stack lacks at the moment the close reaches the window itself, past the program's own guard.
-class EndOfTheProgram final : public QObject
-{
-public:
-    EndOfTheProgram(ClosingMidSave &test, const SavingPage &row) : m_test(test), m_row(row) {}
-
-    [[nodiscard]] const std::optional<QStringList> &missingAtTheEnd() const { return m_missing; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            m_missing = m_row.missing(m_test);
-        return false;
-    }
-
-private:
-    ClosingMidSave &m_test;
-    const SavingPage &m_row;
-    std::optional<QStringList> m_missing;
-};
-
 TEST_P(ClosingTheProgramMidSave, TheWholeUnitArrivesBeforeTheProgramEnds)
 {
-    const SavingPage &row = GetParam();
-    EndOfTheProgram end(*this, row);
-    window.installEventFilter(&end);
-    ASSERT_NO_FATAL_FAILURE(startSaving(row));
-
-    window.close();
-    expectSavingNotice();
-    EXPECT_TRUE(window.isVisible()) << "the window closed with the save on its way";
-    EXPECT_FALSE(end.missingAtTheEnd());
-
+    ASSERT_NO_FATAL_FAILURE(closeWhileSaving(GetParam()));
     relay->releaseHeld();
-    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
-    ASSERT_TRUE(end.missingAtTheEnd()) << "the window never closed";
-    EXPECT_EQ(end.missingAtTheEnd()->join(u", "_s).toStdString(), "");
-    EXPECT_TRUE(waitForRequestsToEnd(*client));
+    expectClosedWithTheWholeUnit();
 }
 
 // The user signed out while a save runs: the window says that it saves, and the session ends only once the save
@@ -202,28 +253,10 @@ class SigningOutMidSave : public LeavingTheProgramMidSave
 TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
 {
     const SavingPage &row = GetParam();
-    const std::shared_ptr<SessionCubit> signedIn = signedInSession();
-    closer->guardSignOutOf(*signedIn);
-    std::optional<QStringList> missingAtTheEnd;
-    QObject::connect(signedIn.get(), &StateHolder::changed, &window, [&] {
-        if (signedIn->state().status == SessionStatus::unauthenticated && !missingAtTheEnd)
-            missingAtTheEnd = row.missing(*this);
-    });
-    ASSERT_NO_FATAL_FAILURE(startSaving(row));
-
-    // As the settings page's "Logout" does.
-    launch(signedIn->signOut());
-    expectSavingNotice();
-    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out with the save on its way";
-    EXPECT_FALSE(missingAtTheEnd);
+    ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(row));
 
     relay->releaseHeld();
-    EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
-    ASSERT_TRUE(missingAtTheEnd) << "never signed out";
-    EXPECT_EQ(missingAtTheEnd->join(u", "_s).toStdString(), "");
-    EXPECT_EQ(closer->savingNotice(), nullptr);
-    EXPECT_TRUE(window.isVisible()) << "signing out leaves the program open";
-    EXPECT_TRUE(waitForRequestsToEnd(*client));
+    expectSignedOutWithTheWholeUnit();
 }
 
 // A save the close waited for fails, refused by the backend or given up on by the client: the program stays open,
@@ -238,12 +271,7 @@ protected:
     void closeOverAFailedSave(Moment moment)
     {
         const SavingPage &row = GetParam();
-        EndOfTheProgram end(*this, row);
-        window.installEventFilter(&end);
-        ASSERT_NO_FATAL_FAILURE(startSaving(row));
-
-        window.close();
-        expectSavingNotice();
+        ASSERT_NO_FATAL_FAILURE(closeWhileSaving(row));
         ModalScript question({[&](QDialog &asked) {
             // Only a bound: a question left open by a failure nobody heard ends the row.
             QTimer::singleShot(std::chrono::seconds(20), &asked, &QDialog::reject);
@@ -256,17 +284,13 @@ protected:
         EXPECT_EQ(question.dialogsSeen(), 1);
         if (moment == Moment::afterTheUserChoseToWait)
             failTheHeldRequest(row);
-        expectTheFailureShown(row);
-        EXPECT_FALSE(end.missingAtTheEnd()) << "the window closed over the failed save";
+        ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row));
 
         ASSERT_NO_FATAL_FAILURE(saveHeld(row));
         window.close();
         expectSavingNotice();
         relay->releaseHeld();
-        EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
-        ASSERT_TRUE(end.missingAtTheEnd()) << "the second close never closed the window";
-        EXPECT_EQ(end.missingAtTheEnd()->join(u", "_s).toStdString(), "");
-        EXPECT_TRUE(waitForRequestsToEnd(*client));
+        expectClosedWithTheWholeUnit();
     }
 };
 
@@ -288,29 +312,17 @@ class SigningOutOverAFailedSave : public LeavingTheProgramMidSave
 TEST_P(SigningOutOverAFailedSave, TheSessionStaysAndThePageTellsTheFailure)
 {
     const SavingPage &row = GetParam();
-    const std::shared_ptr<SessionCubit> signedIn = signedInSession();
-    closer->guardSignOutOf(*signedIn);
-    std::optional<QStringList> missingAtTheEnd;
-    QObject::connect(signedIn.get(), &StateHolder::changed, &window, [&] {
-        if (signedIn->state().status == SessionStatus::unauthenticated && !missingAtTheEnd)
-            missingAtTheEnd = row.missing(*this);
-    });
-    ASSERT_NO_FATAL_FAILURE(startSaving(row));
-
-    launch(signedIn->signOut());
-    expectSavingNotice();
+    ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(row));
     failTheHeldRequest(row);
-    expectTheFailureShown(row);
+    ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row));
     EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out over the failed save";
+    EXPECT_FALSE(endedTheSession());
 
     ASSERT_NO_FATAL_FAILURE(saveHeld(row));
     launch(signedIn->signOut());
     expectSavingNotice();
     relay->releaseHeld();
-    EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
-    ASSERT_TRUE(missingAtTheEnd) << "never signed out";
-    EXPECT_EQ(missingAtTheEnd->join(u", "_s).toStdString(), "");
-    EXPECT_TRUE(waitForRequestsToEnd(*client));
+    expectSignedOutWithTheWholeUnit();
 }
 
 // The row's save refused by the backend once let go, or never answered until the client gives up on it.

@@ -52,7 +52,20 @@ protected:
     void TearDown() override { sl().reset(); }
 
     // A unit of work on its way until the test answers it.
-    void startSaving() { m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(answers.next()))); }
+    void startSaving() { startSaving(answers); }
+    void startSaving(testing::PendingAnswers<int> &answered)
+    {
+        m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(answered.next())));
+    }
+
+    // The window shown, and closed while a unit is on its way until the test answers it.
+    void closeWhileSaving(testing::PendingAnswers<int> &answered)
+    {
+        startSaving(answered);
+        window.show();
+        window.close();
+        letAnswersArrive();
+    }
 
     [[nodiscard]] bool saysItSaves() const
     {
@@ -114,10 +127,7 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         testing::PendingAnswers<int> pending;
-        m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(pending.next())));
-        window.show();
-        window.close();
-        letAnswersArrive();
+        closeWhileSaving(pending);
         clock->advance(19s);
         EXPECT_EQ(closer.closeAnywayQuestion(), nullptr);
         EXPECT_TRUE(saysItSaves());
@@ -166,10 +176,7 @@ TEST_F(ProgramCloserTest, AUnitThatFailsKeepsTheProgramOpenUntilClosedAgain)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         testing::PendingAnswers<int> pending;
-        m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(pending.next())));
-        window.show();
-        window.close();
-        letAnswersArrive();
+        closeWhileSaving(pending);
         ASSERT_TRUE(saysItSaves());
 
         bool failed = false;
