@@ -62,11 +62,13 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, WriteOf write
         ++m_writeSteps;
     if (watcher)
         watcher->writeSent();
-    const auto answered = qScopeGuard([this, writes, watcher] {
+    // Failed until an answer of success came: every throw below ends the write in failure.
+    bool succeeded = false;
+    const auto answered = qScopeGuard([this, writes, watcher, &succeeded] {
         if (writes)
             ++m_writeSteps;
         if (watcher)
-            watcher->writeEnded();
+            watcher->writeEnded(succeeded);
     });
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
@@ -100,6 +102,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, WriteOf write
     // The whole answer is in the reply by now. Reading it by its known size gives a buffer of exactly that size,
     // where readAll, reading in steps of unknown length, leaves every body holding 16 KB of room it never uses.
     response.body = reply->read(reply->bytesAvailable());
+    succeeded = response.ok();
     co_return response;
 }
 

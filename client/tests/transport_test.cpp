@@ -51,8 +51,14 @@ class WritesOnTheirWay final : public WriteWatcher
 {
 public:
     void writeSent() override { ++onTheirWay; }
-    void writeEnded() override { --onTheirWay; }
+    void writeEnded(bool succeeded) override
+    {
+        --onTheirWay;
+        if (!succeeded)
+            ++failed;
+    }
     int onTheirWay = 0;
+    int failed = 0;
 };
 
 // A server that keeps every request without an answer until the test answers them all, with 204 unless told.
@@ -88,8 +94,9 @@ private:
     QList<QTcpSocket *> m_waiting;
 };
 
-// A write is on its way from its sending until its answer or failure; a read never is. A watcher set while a write
-// is on its way is told only of the writes sent after it.
+// A write is on its way from its sending until its answer or failure; a read never is. It ended in failure when it
+// was refused, by the server or by a connection that failed. A watcher set while a write is on its way is told only
+// of the writes sent after it.
 TEST(Transport, TellsItsWatcherOfEveryWriteUntilItsAnswerOrFailure)
 {
     SilentUntilAnswered server;
@@ -107,6 +114,7 @@ TEST(Transport, TellsItsWatcherOfEveryWriteUntilItsAnswerOrFailure)
         EXPECT_EQ(korvan::testing::runTask(std::move(sent)).status, 204);
         EXPECT_EQ(writes->onTheirWay, 0);
     }
+    EXPECT_EQ(writes->failed, 0);
 
     QCoro::Task<HttpResponse> read = transport.send({.method = "GET", .url = server.url(QStringLiteral("/r"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.asked(QStringLiteral("GET /r")); }));
@@ -114,11 +122,19 @@ TEST(Transport, TellsItsWatcherOfEveryWriteUntilItsAnswerOrFailure)
     server.answer();
     (void)korvan::testing::runTask(std::move(read));
 
+    QCoro::Task<HttpResponse> conflict = transport.send({.method = "POST", .url = server.url(QStringLiteral("/c"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.asked(QStringLiteral("POST /c")); }));
+    server.answer("409 Conflict");
+    EXPECT_EQ(korvan::testing::runTask(std::move(conflict)).status, 409);
+    EXPECT_EQ(writes->onTheirWay, 0);
+    EXPECT_EQ(writes->failed, 1) << "a write the server refused";
+
     QCoro::Task<HttpResponse> refused =
         transport.send({.method = "POST", .url = QUrl(QStringLiteral("http://127.0.0.1:1/w"))});
     EXPECT_EQ(writes->onTheirWay, 1);
     EXPECT_THROW((void)korvan::testing::runTask(std::move(refused)), NetworkException);
     EXPECT_EQ(writes->onTheirWay, 0) << "a failed write ended too";
+    EXPECT_EQ(writes->failed, 2) << "a write whose connection failed";
 
     QCoro::Task<HttpResponse> before = transport.send({.method = "POST", .url = server.url(QStringLiteral("/b"))});
     const auto later = std::make_shared<WritesOnTheirWay>();

@@ -167,7 +167,7 @@ public:
     {
         if (saving() || loading() || !m_saver)
             co_return false;
-        const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
+        UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
         const R sent = this->state().value;
         State saving = this->state();
         saving.status = FormStatus::saving;
@@ -185,6 +185,7 @@ public:
             failure = errorText(error);
         }
         if (!stored) {
+            onItsWay.failed();
             State next = this->state();
             next.status = FormStatus::error;
             next.error = failure;

@@ -16,18 +16,24 @@ UnitsInFlight::Ticket::Ticket(std::shared_ptr<UnitsInFlight> units) : m_units(st
 
 UnitsInFlight::Ticket::~Ticket()
 {
-    if (m_units)
-        m_units->ended();
+    end();
 }
 
 UnitsInFlight::Ticket &UnitsInFlight::Ticket::operator=(Ticket &&other) noexcept
 {
     if (this != &other) {
-        if (m_units)
-            m_units->ended();
+        end();
         m_units = std::move(other.m_units);
+        m_exceptionsBefore = other.m_exceptionsBefore;
+        m_failed = other.m_failed;
     }
     return *this;
+}
+
+void UnitsInFlight::Ticket::end()
+{
+    if (m_units)
+        m_units->ended(m_failed || std::uncaught_exceptions() > m_exceptionsBefore);
 }
 
 std::shared_ptr<UnitsInFlight> UnitsInFlight::over(supabase::Client &client)
@@ -47,9 +53,9 @@ void UnitsInFlight::writeSent()
     began();
 }
 
-void UnitsInFlight::writeEnded()
+void UnitsInFlight::writeEnded(bool succeeded)
 {
-    ended();
+    ended(!succeeded);
 }
 
 void UnitsInFlight::began()
@@ -57,8 +63,12 @@ void UnitsInFlight::began()
     ++m_count;
 }
 
-void UnitsInFlight::ended()
+void UnitsInFlight::ended(bool failed)
 {
+    if (failed) {
+        ++m_failures;
+        Q_EMIT unitFailed();
+    }
     if (--m_count == 0)
         Q_EMIT allEnded();
 }

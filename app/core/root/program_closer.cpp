@@ -62,6 +62,8 @@ ProgramCloser::ProgramCloser(QWidget *root, std::shared_ptr<UnitsInFlight> units
     // Queued: the unit that ended is still handing its answer over when it says so.
     connect(
         m_units.get(), &UnitsInFlight::allEnded, this, [this] { unitsEnded(); }, Qt::QueuedConnection);
+    connect(
+        m_units.get(), &UnitsInFlight::unitFailed, this, [this] { unitsEnded(); }, Qt::QueuedConnection);
     // The root is placed in its window after it is made, and the window's own events come first.
     qApp->installEventFilter(this);
 }
@@ -114,14 +116,13 @@ void ProgramCloser::leave(Leaving how)
 
 void ProgramCloser::beginClosing()
 {
+    m_failuresBefore = m_units->failures();
     const QPointer<ProgramCloser> self = this;
     const bool mayClose = askPages();
     if (!self)
         return;
     if (!mayClose) {
-        m_leaving = Leaving::no;
-        m_signOut = {};
-        m_closeAfterSigningOut = false;
+        stay();
         return;
     }
     waitForUnits();
@@ -150,6 +151,11 @@ bool ProgramCloser::askPages()
 
 void ProgramCloser::waitForUnits()
 {
+    // A save a page's answer started may have failed already.
+    if (aUnitFailed()) {
+        stay();
+        return;
+    }
     if (m_units->count() == 0) {
         leaveNow();
         return;
@@ -158,9 +164,23 @@ void ProgramCloser::waitForUnits()
     m_patience->start(kPatience);
 }
 
+bool ProgramCloser::aUnitFailed() const
+{
+    return m_units->failures() > m_failuresBefore;
+}
+
 void ProgramCloser::unitsEnded()
 {
-    if (m_leaving == Leaving::no || m_units->count() > 0)
+    if (m_leaving == Leaving::no)
+        return;
+    if (aUnitFailed()) {
+        // Whatever still runs goes on, and a second close waits for it as the first did.
+        if (m_question)
+            m_question->reject();
+        stay();
+        return;
+    }
+    if (m_units->count() > 0)
         return;
     // Asked whether to close all the same: there is nothing left to wait for, so the answer is given.
     if (m_question) {
@@ -171,7 +191,15 @@ void ProgramCloser::unitsEnded()
         askAgain();
 }
 
-// The units ended, but a save may have failed: its page, still holding its edits, is asked once more.
+// The close, or the sign-out, is given up: the pages are as they were, the one whose save failed telling so.
+void ProgramCloser::stay()
+{
+    stopWaiting();
+    m_signOut = {};
+    m_closeAfterSigningOut = false;
+}
+
+// The units ended well; the pages are asked once more, as one may hold edits again that were typed while it saved.
 void ProgramCloser::askAgain()
 {
     m_patience->stop();
@@ -196,7 +224,8 @@ void ProgramCloser::askToCloseAnyway()
     m_question = question.get();
     const QPointer<ProgramCloser> self = this;
     const bool closeAnyway = question.run();
-    if (!self)
+    // Also gone when a unit failed while the question was asked: the program stays.
+    if (!self || m_leaving == Leaving::no)
         return;
     if (closeAnyway)
         leaveNow();
@@ -231,9 +260,13 @@ void ProgramCloser::leaveNow()
     }
     if (!m_root)
         return;
+    // The host ends the program's root, and this closer with it, inside the window's close: nothing of it is touched
+    // after, unless it is still there.
+    const QPointer<ProgramCloser> self = this;
     m_lettingThrough = true;
     m_root->window()->close();
-    m_lettingThrough = false;
+    if (self)
+        m_lettingThrough = false;
 }
 
 } // namespace korvan

@@ -21,7 +21,9 @@ class UnitsInFlight;
 // signs out, only once every page with edits not yet written was asked about them as its back button asks
 // (core/lifecycle/asks_before_leaving.h), and all the work on its way (core/lifecycle/units_in_flight.h) has ended.
 // While it runs, the window says that it is saving; when it has not ended after a while, the user is asked whether
-// to close, or sign out, all the same, and asked again after as long.
+// to close, or sign out, all the same, and asked again after as long. A unit that ends in failure meanwhile ends
+// the close, or the sign-out: the program stays as it was, its page telling the failure and holding its edits,
+// and the user decides again.
 class ProgramCloser final : public QObject
 {
     Q_OBJECT
@@ -52,7 +54,9 @@ private:
     // Asks every page holding edits not yet written; false once a user chose to stay.
     [[nodiscard]] bool askPages();
     void waitForUnits();
+    [[nodiscard]] bool aUnitFailed() const;
     void unitsEnded();
+    void stay();
     void askAgain();
     void askToCloseAnyway();
     void showNotice();
@@ -65,6 +69,8 @@ private:
     QPointer<QWidget> m_notice;
     QPointer<QDialog> m_question;
     Leaving m_leaving = Leaving::no;
+    // The units of the run that had failed when this close began: one more ends it.
+    int m_failuresBefore = 0;
     // The session's own sign-out, handed over while the sign-out waits.
     std::function<void()> m_signOut;
     bool m_closeAfterSigningOut = false;

@@ -59,11 +59,22 @@ struct SavingPage
     std::function<QStringList(ClosingMidSave &test)> missing;
     // The status the held request is refused with once let go, for a save the backend refuses; none lets it go on.
     int refusedWith = 0;
+    // The held request is never answered: the client, given a short time-out of its own for the save's requests,
+    // gives up on it. Taken by the program's rows (program_close_rows.cpp).
+    bool timesOut = false;
     // A page that the save's end closes by itself: opens a question or sheet of the page over it, in which the held
     // request is let go (ClosingMidSave::letTheSaveEndUnder), so that the page closes while the question waits.
     // None: the test closes the page itself and then lets the request go.
     std::function<void(ClosingMidSave &test, QWidget *page)> closesUnderAQuestion;
 };
+
+// What a row's check says of a record found that many times on the stack: nothing once it is there once.
+inline QStringList storedOnce(qsizetype copies, const QString &record)
+{
+    if (copies == 1)
+        return {};
+    return {copies == 0 ? record : record + QStringLiteral(" stored %1 times").arg(copies)};
+}
 
 // A row as gtest names it in a failure.
 inline void PrintTo(const SavingPage &row, std::ostream *out)

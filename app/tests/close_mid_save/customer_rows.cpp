@@ -90,14 +90,16 @@ void saveCustomer(ClosingMidSave &, QWidget *page)
 
 QStringList customerWithItsFile(ClosingMidSave &test)
 {
+    QJsonArray named;
     for (const QJsonValue &row : test.rowsOf(u"customers"_s, u"company_id"_s, test.tenant.companyId)) {
-        if (row[u"name"_s].toString() != kNewCustomer)
-            continue;
-        if (test.rowsOf(u"attachments"_s, u"customer_id"_s, row[u"id"_s].toString()).isEmpty())
-            return {u"the file picked for it"_s};
-        return {};
+        if (row[u"name"_s].toString() == kNewCustomer)
+            named.append(row);
     }
-    return {u"the customer"_s};
+    QStringList missing = storedOnce(named.size(), u"the customer"_s);
+    if (named.size() == 1 &&
+        test.rowsOf(u"attachments"_s, u"customer_id"_s, named.first()[u"id"_s].toString()).size() != 1)
+        missing.append(u"the file picked for it, once"_s);
+    return missing;
 }
 
 namespace {

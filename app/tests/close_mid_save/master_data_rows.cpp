@@ -152,10 +152,9 @@ void saveStore(ClosingMidSave &, QWidget *page)
 QStringList storeStored(ClosingMidSave &test)
 {
     const QJsonArray stored = test.rowsOf(u"stores"_s, u"company_id"_s, test.tenant.companyId);
-    if (std::none_of(stored.begin(), stored.end(),
-                     [](const QJsonValue &row) { return row[u"name"_s].toString() == kNewStore; }))
-        return {u"the store"_s};
-    return {};
+    return storedOnce(std::count_if(stored.begin(), stored.end(),
+                                    [](const QJsonValue &row) { return row[u"name"_s].toString() == kNewStore; }),
+                      u"the store"_s);
 }
 
 QStringList storeListed(ClosingMidSave &test)

@@ -1,14 +1,19 @@
 #include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/units_in_flight.h"
 #include "core/root/program_closer.h"
+#include "core/time/manual_clock.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/notes/blocs/notes_cubit.h"
 #include "features/notes/data/notes_repository.h"
 #include "features/notes/ui/note_form_screen.h"
 
 #include "closing_mid_save.h"
+#include "modal_script.h"
 #include "requests_in_flight.h"
 #include "shared_rows.h"
 
@@ -16,75 +21,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace korvan::testing {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The program's main window, its close and its sign-out guarded as the program guards them, over the work the
-// program counts on the shop's client; in it, a page whose save runs while one request of it is held back.
-class LeavingTheProgramMidSave : public ClosingMidSave
+// The program's main window as the host makes it: once its close gets through, the host ends the program's root, and
+// the closer with it, inside the close itself, under the closer's own frames.
+class HostWindow final : public QWidget
 {
+public:
+    std::function<void()> endsTheProgram;
+
 protected:
-    void SetUp() override
+    void closeEvent(QCloseEvent *event) override
     {
-        ClosingMidSave::SetUp();
-        if (noStack())
-            return;
-        window.resize(1000, 900);
-        units = UnitsInFlight::over(*client);
-        sl().registerSingleton<UnitsInFlight>(units);
-        closer = std::make_unique<ProgramCloser>(&window, units);
+        QWidget::closeEvent(event);
+        if (endsTheProgram)
+            std::exchange(endsTheProgram, {})();
     }
-
-    void TearDown() override
-    {
-        // A page that is a window of its own does not go with the main window.
-        delete m_page.data();
-        ClosingMidSave::TearDown();
-    }
-
-    // Opens the row's page in the window and starts its save, held at the row's request.
-    void startSaving(const SavingPage &row)
-    {
-        m_page = row.open(*this, &window);
-        ASSERT_TRUE(m_page);
-        window.show();
-        ASSERT_TRUE(waitForRequestsToEnd(*client));
-        relay->setRules([held = row.closesDuring](const QString &method, const QString &path) {
-            return LoopbackProxy::Rule{.hold = (method + u' ' + path).contains(held)};
-        });
-        row.save(*this, m_page);
-        ASSERT_TRUE(waitUntil([&] { return relay->holds(row.closesDuring); }))
-            << "never asked: " << row.closesDuring.toStdString();
-        relay->setRules({});
-    }
-
-    // The window says that it saves, as long as it waits.
-    void expectSavingNotice()
-    {
-        EXPECT_TRUE(waitUntil([&] { return closer->savingNotice() != nullptr; }));
-        const auto *text = window.findChild<QLabel *>(u"programSavingText"_s);
-        ASSERT_TRUE(text);
-        EXPECT_TRUE(text->isVisible());
-        EXPECT_EQ(text->text(), u"Salvataggio in corso..."_s);
-    }
-
-    QWidget window;
-    std::shared_ptr<UnitsInFlight> units;
-    std::unique_ptr<ProgramCloser> closer;
-
-private:
-    QPointer<QWidget> m_page;
 };
-
-// The program's main window closed while a save runs on one of its pages: the window stays, saying that it saves,
-// and the program ends only once the save has ended. The check is made at the very moment the window closes, when
-// the program would end.
-class ClosingTheProgramMidSave : public LeavingTheProgramMidSave
-{};
 
 // Reads what the stack lacks at the moment the close reaches the window itself, past the program's own guard.
 class EndOfTheProgram final : public QObject
@@ -108,23 +71,183 @@ private:
     std::optional<QStringList> m_missing;
 };
 
+// The program's main window, its close and its sign-out guarded as the program guards them, over the work the
+// program counts on the shop's client; in it, a page whose save runs while one request of it is held back.
+class LeavingTheProgramMidSave : public ClosingMidSave
+{
+protected:
+    void SetUp() override
+    {
+        ClosingMidSave::SetUp();
+        if (noStack())
+            return;
+        window.resize(1000, 900);
+        units = UnitsInFlight::over(*client);
+        sl().registerSingleton<UnitsInFlight>(units);
+        closer = std::make_unique<ProgramCloser>(&window, units, patience);
+        window.endsTheProgram = [this] { closer.reset(); };
+    }
+
+    void TearDown() override
+    {
+        // A page that is a window of its own does not go with the main window.
+        delete m_page.data();
+        ClosingMidSave::TearDown();
+    }
+
+    // Opens the row's page in the window and starts its save, held at the row's request.
+    void startSaving(const SavingPage &row)
+    {
+        m_page = row.open(*this, &window);
+        ASSERT_TRUE(m_page);
+        window.show();
+        ASSERT_TRUE(waitForRequestsToEnd(*client));
+        ASSERT_NO_FATAL_FAILURE(saveHeld(row, row.refusedWith, row.timesOut));
+    }
+
+    // Starts the page's save as its user does, held at the row's request, which is refused with the status once
+    // let go (none lets it go on), or left unanswered until the client gives up on it.
+    void saveHeld(const SavingPage &row, int refusedWith = 0, bool timesOut = false)
+    {
+        relay->setRules([held = row.closesDuring, refusedWith](const QString &method, const QString &path) {
+            const bool holding = (method + u' ' + path).contains(held);
+            return LoopbackProxy::Rule{.failWithStatus = holding ? refusedWith : 0, .hold = holding};
+        });
+        const std::chrono::milliseconds timeout = client->transport().timeout();
+        if (timesOut)
+            client->transport().setTimeout(kShortTimeout);
+        row.save(*this, m_page);
+        const bool held = waitUntil([&] { return relay->holds(row.closesDuring); });
+        // The requests already sent keep the time-out they were sent with.
+        client->transport().setTimeout(timeout);
+        relay->setRules({});
+        ASSERT_TRUE(held) << "never asked: " << row.closesDuring.toStdString();
+    }
+
+    // The held request fails: refused as the row says, or, when it times out, once the client gave up on it.
+    void failTheHeldRequest(const SavingPage &row)
+    {
+        if (!row.timesOut)
+            relay->releaseHeld();
+    }
+
+    // The page tells of its failed save as it would with no close: in a bar of the window, its edits kept for
+    // another try.
+    void expectTheFailureShown(const SavingPage &row)
+    {
+        const QString expected = row.timesOut ? kServerTimeoutText : kServerFaultText;
+        QString shown;
+        EXPECT_TRUE(waitUntil([&] {
+            const SnackBar *bar = m_page ? SnackBar::current(m_page) : nullptr;
+            shown = bar ? bar->text() : QString();
+            return shown.contains(expected);
+        })) << "shown: "
+            << shown.toStdString();
+        // The request given up on never reaches the stack.
+        relay->dropHeld();
+        ASSERT_FALSE(closedTheWindow()) << "the program ended over a save that did not arrive, lacking: "
+                                        << m_end->missingAtTheEnd()->join(u", "_s).toStdString();
+        // The close hears of the failure once the unit has handed it over.
+        EXPECT_TRUE(waitUntil([&] { return !closer->savingNotice(); }));
+        EXPECT_TRUE(window.isVisible()) << "the program closed over a save that did not arrive";
+        EXPECT_TRUE(m_page && m_page->isVisible()) << "the page went with its edits";
+        EXPECT_EQ(closer->closeAnywayQuestion(), nullptr);
+    }
+
+    // A short time-out, for a save whose write the relay keeps unanswered: the client's own would take 30 s.
+    static constexpr std::chrono::milliseconds kShortTimeout{3000};
+
+    // Closes the window while the row's save runs: it stays, saying that it saves. What the stack lacks of the save
+    // is read at the very moment the close reaches the window itself, past the program's own guard.
+    void closeWhileSaving(const SavingPage &row)
+    {
+        m_end = std::make_unique<EndOfTheProgram>(*this, row);
+        window.installEventFilter(m_end.get());
+        ASSERT_NO_FATAL_FAILURE(startSaving(row));
+        window.close();
+        expectSavingNotice();
+        EXPECT_TRUE(window.isVisible()) << "the window closed with the save on its way";
+        EXPECT_FALSE(closedTheWindow());
+    }
+
+    [[nodiscard]] bool closedTheWindow() const { return m_end && m_end->missingAtTheEnd(); }
+
+    // The window closes once the whole unit of the row's save arrived.
+    void expectClosedWithTheWholeUnit()
+    {
+        EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+        ASSERT_TRUE(closedTheWindow()) << "the window never closed";
+        EXPECT_EQ(m_end->missingAtTheEnd()->join(u", "_s).toStdString(), "");
+        EXPECT_TRUE(waitForRequestsToEnd(*client));
+    }
+
+    // Signs out of the program's session, its sign-out guarded as the program guards it, while the row's save runs:
+    // the window says that it saves, and the session stays. What the stack lacks of the save is read at the very
+    // moment the session ends.
+    void signOutWhileSaving(const SavingPage &row)
+    {
+        signedIn = signedInSession();
+        closer->guardSignOutOf(*signedIn);
+        QObject::connect(signedIn.get(), &StateHolder::changed, &window, [this, &row] {
+            if (signedIn->state().status == SessionStatus::unauthenticated && !m_missingAtSignOut)
+                m_missingAtSignOut = row.missing(*this);
+        });
+        ASSERT_NO_FATAL_FAILURE(startSaving(row));
+        // As the settings page's "Logout" does.
+        launch(signedIn->signOut());
+        expectSavingNotice();
+        EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out with the save on its way";
+        EXPECT_FALSE(endedTheSession());
+    }
+
+    [[nodiscard]] bool endedTheSession() const { return m_missingAtSignOut.has_value(); }
+
+    // The session ends once the whole unit of the row's save arrived.
+    void expectSignedOutWithTheWholeUnit()
+    {
+        EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
+        ASSERT_TRUE(m_missingAtSignOut) << "never signed out";
+        EXPECT_EQ(m_missingAtSignOut->join(u", "_s).toStdString(), "");
+        EXPECT_EQ(closer->savingNotice(), nullptr);
+        EXPECT_TRUE(window.isVisible()) << "signing out leaves the program open";
+        EXPECT_TRUE(waitForRequestsToEnd(*client));
+    }
+
+    // The window says that it saves, as long as it waits.
+    void expectSavingNotice()
+    {
+        EXPECT_TRUE(waitUntil([&] { return closer->savingNotice() != nullptr; }));
+        const auto *text = window.findChild<QLabel *>(u"programSavingText"_s);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_EQ(text->text(), u"Salvataggio in corso..."_s);
+    }
+
+    HostWindow window;
+    std::shared_ptr<UnitsInFlight> units;
+    // The closer's time, moved by hand to the moment it asks whether to close all the same.
+    std::shared_ptr<ManualClock> patience = std::make_shared<ManualClock>();
+    std::unique_ptr<ProgramCloser> closer;
+    // The program's session, once a row signs out.
+    std::shared_ptr<SessionCubit> signedIn;
+
+private:
+    QPointer<QWidget> m_page;
+    std::unique_ptr<EndOfTheProgram> m_end;
+    std::optional<QStringList> m_missingAtSignOut;
+};
+
+// The program's main window closed while a save runs on one of its pages: the window stays, saying that it saves,
+// and the program ends only once the save has ended. The check is made at the very moment the window closes, when
+// the program would end.
+class ClosingTheProgramMidSave : public LeavingTheProgramMidSave
+{};
+
 TEST_P(ClosingTheProgramMidSave, TheWholeUnitArrivesBeforeTheProgramEnds)
 {
-    const SavingPage &row = GetParam();
-    EndOfTheProgram end(*this, row);
-    window.installEventFilter(&end);
-    ASSERT_NO_FATAL_FAILURE(startSaving(row));
-
-    window.close();
-    expectSavingNotice();
-    EXPECT_TRUE(window.isVisible()) << "the window closed with the save on its way";
-    EXPECT_FALSE(end.missingAtTheEnd());
-
+    ASSERT_NO_FATAL_FAILURE(closeWhileSaving(GetParam()));
     relay->releaseHeld();
-    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
-    ASSERT_TRUE(end.missingAtTheEnd()) << "the window never closed";
-    EXPECT_EQ(end.missingAtTheEnd()->join(u", "_s).toStdString(), "");
-    EXPECT_TRUE(waitForRequestsToEnd(*client));
+    expectClosedWithTheWholeUnit();
 }
 
 // The user signed out while a save runs: the window says that it saves, and the session ends only once the save
@@ -136,28 +259,10 @@ class SigningOutMidSave : public LeavingTheProgramMidSave
 TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
 {
     const SavingPage &row = GetParam();
-    const std::shared_ptr<SessionCubit> signedIn = signedInSession();
-    closer->guardSignOutOf(*signedIn);
-    std::optional<QStringList> missingAtTheEnd;
-    QObject::connect(signedIn.get(), &StateHolder::changed, &window, [&] {
-        if (signedIn->state().status == SessionStatus::unauthenticated && !missingAtTheEnd)
-            missingAtTheEnd = row.missing(*this);
-    });
-    ASSERT_NO_FATAL_FAILURE(startSaving(row));
-
-    // As the settings page's "Logout" does.
-    launch(signedIn->signOut());
-    expectSavingNotice();
-    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out with the save on its way";
-    EXPECT_FALSE(missingAtTheEnd);
+    ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(row));
 
     relay->releaseHeld();
-    EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
-    ASSERT_TRUE(missingAtTheEnd) << "never signed out";
-    EXPECT_EQ(missingAtTheEnd->join(u", "_s).toStdString(), "");
-    EXPECT_EQ(closer->savingNotice(), nullptr);
-    EXPECT_TRUE(window.isVisible()) << "signing out leaves the program open";
-    EXPECT_TRUE(waitForRequestsToEnd(*client));
+    expectSignedOutWithTheWholeUnit();
 }
 
 // The program's main window closed while text typed in a note waits for the typing pause to be written: the text
@@ -216,6 +321,93 @@ TEST_F(ClosingTheProgramWhileANoteIsTyped, TheTextIsStoredBeforeTheProgramEnds)
 
 const SavingPage kQuickProduct{"QuickProductWhileTheBrandsAreRead", quickProductDialog, createProduct,
                                u"GET /rest/v1/brands"_s, productStored};
+// A save the close waited for fails, refused by the backend or given up on by the client: the program stays open,
+// the page telling of the failure with its edits kept, as it would with no close. The user then saves again and
+// closes again; the close waits for that save, and the program ends with the record stored once. The failure comes
+// after the user chose to wait at 20 s, or while the question whether to close all the same is still asked.
+class ClosingTheProgramOverAFailedSave : public LeavingTheProgramMidSave
+{
+protected:
+    enum class Moment { afterTheUserChoseToWait, whileTheUserIsAsked };
+
+    void closeOverAFailedSave(Moment moment)
+    {
+        const SavingPage &row = GetParam();
+        ASSERT_NO_FATAL_FAILURE(closeWhileSaving(row));
+        ModalScript question({[&](QDialog &asked) {
+            // Only a bound: a question left open by a failure nobody heard ends the row.
+            QTimer::singleShot(std::chrono::seconds(20), &asked, &QDialog::reject);
+            if (moment == Moment::afterTheUserChoseToWait)
+                static_cast<ConfirmDialog &>(asked).cancelButton()->click();
+            else
+                failTheHeldRequest(row);
+        }});
+        patience->advance(ProgramCloser::kPatience);
+        EXPECT_EQ(question.dialogsSeen(), 1);
+        if (moment == Moment::afterTheUserChoseToWait)
+            failTheHeldRequest(row);
+        ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row));
+
+        ASSERT_NO_FATAL_FAILURE(saveHeld(row));
+        window.close();
+        expectSavingNotice();
+        relay->releaseHeld();
+        expectClosedWithTheWholeUnit();
+    }
+};
+
+TEST_P(ClosingTheProgramOverAFailedSave, FailingAfterTheUserChoseToWait)
+{
+    closeOverAFailedSave(Moment::afterTheUserChoseToWait);
+}
+
+TEST_P(ClosingTheProgramOverAFailedSave, FailingWhileTheUserIsStillAsked)
+{
+    closeOverAFailedSave(Moment::whileTheUserIsAsked);
+}
+
+// The sign-out waited for a save that fails: the session stays, the page telling of the failure; signing out again
+// after another save waits for it, and the session ends with the record stored once.
+class SigningOutOverAFailedSave : public LeavingTheProgramMidSave
+{};
+
+TEST_P(SigningOutOverAFailedSave, TheSessionStaysAndThePageTellsTheFailure)
+{
+    const SavingPage &row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(row));
+    failTheHeldRequest(row);
+    ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row));
+    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out over the failed save";
+    EXPECT_FALSE(endedTheSession());
+
+    ASSERT_NO_FATAL_FAILURE(saveHeld(row));
+    launch(signedIn->signOut());
+    expectSavingNotice();
+    relay->releaseHeld();
+    expectSignedOutWithTheWholeUnit();
+}
+
+// The row's save refused by the backend once let go, or never answered until the client gives up on it.
+SavingPage refused(SavingPage row, const char *name)
+{
+    row.name = name;
+    row.refusedWith = 503;
+    return row;
+}
+
+SavingPage timingOut(SavingPage row, const char *name)
+{
+    row.name = name;
+    row.timesOut = true;
+    return row;
+}
+
+const SavingPage kTask{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask, u"POST /rest/v1/rpc/create_task"_s,
+                       taskStored};
+const SavingPage kStore{"StoreFormWhileTheNewStoreIsWritten", storeForm, saveStore, u"POST /rest/v1/stores"_s,
+                        storeStored};
+const SavingPage kShipment{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,
+                           u"POST /rest/v1/shipping_documents"_s, shippedAndPrinted};
 const SavingPage kFilesCard{"FilesCardWhileThePhotoIsUploaded", filesCard, addPhoto, u"POST /storage/v1/object/"_s,
                             photoStored};
 const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCustomerForm, saveCustomer,
@@ -224,23 +416,34 @@ const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCus
 INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramMidSave,
                          ::testing::Values(SavingPage{"ShippingSheetWhileTheNumberIsDrawn", shippingSheet, ship,
                                                       u"/rest/v1/rpc/get_next_sequence"_s, shippedAndPrinted},
-                                           SavingPage{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,
-                                                      u"POST /rest/v1/shipping_documents"_s, shippedAndPrinted},
-                                           kFilesCard, kNewCustomer,
+                                           kShipment, kFilesCard, kNewCustomer,
                                            SavingPage{"NewCustomerFormWhileItsFileIsUploaded", newCustomerForm,
                                                       saveCustomer, u"POST /storage/v1/object/"_s, customerWithItsFile},
                                            // The program's store list ends with the program: the stack alone
                                            // is looked at.
-                                           SavingPage{"StoreFormWhileTheNewStoreIsWritten", storeForm, saveStore,
-                                                      u"POST /rest/v1/stores"_s, storeStored},
+                                           kStore,
                                            SavingPage{"PhotoRotationWhileThePhotoIsRead", storedPhoto, rotatePhoto,
                                                       u"GET /storage/v1/object/"_s, photoRotated},
-                                           SavingPage{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask,
-                                                      u"POST /rest/v1/rpc/create_task"_s, taskStored},
-                                           kQuickProduct),
+                                           kTask, kQuickProduct),
                          rowName);
 
 INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer, kQuickProduct),
+                         rowName);
+
+// A task written by a function of the stack, a new customer, a record form's save (the store's) and a unit of work
+// (the shipment's), each refused and timed out.
+INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramOverAFailedSave,
+                         ::testing::Values(refused(kTask, "TaskRefused"), timingOut(kTask, "TaskTimedOut"),
+                                           refused(kNewCustomer, "NewCustomerRefused"),
+                                           timingOut(kNewCustomer, "NewCustomerTimedOut"),
+                                           refused(kStore, "StoreRefused"), timingOut(kStore, "StoreTimedOut"),
+                                           refused(kShipment, "ShipmentRefused"),
+                                           timingOut(kShipment, "ShipmentTimedOut")),
+                         rowName);
+
+INSTANTIATE_TEST_SUITE_P(Program, SigningOutOverAFailedSave,
+                         ::testing::Values(refused(kNewCustomer, "NewCustomerRefused"),
+                                           timingOut(kTask, "TaskTimedOut")),
                          rowName);
 
 } // namespace

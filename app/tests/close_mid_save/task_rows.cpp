@@ -44,9 +44,9 @@ void saveTask(ClosingMidSave &, QWidget *page)
 QStringList taskStored(ClosingMidSave &test)
 {
     const QJsonArray tasks = test.rowsOf(u"tasks"_s, u"company_id"_s, test.tenant.companyId);
-    const bool stored =
-        std::any_of(tasks.begin(), tasks.end(), [](const QJsonValue &task) { return task[u"title"_s] == kTitle; });
-    return stored ? QStringList() : QStringList{u"the task"_s};
+    return storedOnce(
+        std::count_if(tasks.begin(), tasks.end(), [](const QJsonValue &task) { return task[u"title"_s] == kTitle; }),
+        u"the task"_s);
 }
 
 namespace {

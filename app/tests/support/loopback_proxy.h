@@ -48,6 +48,8 @@ public:
     void releaseHeld();
     // Lets those whose "METHOD path" holds the text go on, the others staying held: which answer comes first.
     void releaseHeld(const QString &text);
+    // Forgets every request held back without letting it go: those the client gave up on.
+    void dropHeld() { m_held.clear(); }
 
 private:
     struct Held

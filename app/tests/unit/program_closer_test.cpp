@@ -52,7 +52,20 @@ protected:
     void TearDown() override { sl().reset(); }
 
     // A unit of work on its way until the test answers it.
-    void startSaving() { m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(answers.next()))); }
+    void startSaving() { startSaving(answers); }
+    void startSaving(testing::PendingAnswers<int> &answered)
+    {
+        m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(answered.next())));
+    }
+
+    // The window shown, and closed while a unit is on its way until the test answers it.
+    void closeWhileSaving(testing::PendingAnswers<int> &answered)
+    {
+        startSaving(answered);
+        window.show();
+        window.close();
+        letAnswersArrive();
+    }
 
     [[nodiscard]] bool saysItSaves() const
     {
@@ -114,10 +127,7 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         testing::PendingAnswers<int> pending;
-        m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(pending.next())));
-        window.show();
-        window.close();
-        letAnswersArrive();
+        closeWhileSaving(pending);
         clock->advance(19s);
         EXPECT_EQ(closer.closeAnywayQuestion(), nullptr);
         EXPECT_TRUE(saysItSaves());
@@ -143,6 +153,60 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
         pending.resolve(0, 1);
         letAnswersArrive();
         EXPECT_FALSE(window.isVisible());
+    }
+}
+
+// A unit the close waited for fails, at any moment of the wait: the program stays open, the notice and the question
+// go, and the user decides again with a second close, which waits for nothing more.
+TEST_F(ProgramCloserTest, AUnitThatFailsKeepsTheProgramOpenUntilClosedAgain)
+{
+    struct Case
+    {
+        const char *name;
+        // How long the close waited before the unit failed; the question is asked at 20 s.
+        std::chrono::seconds waited;
+        // What is done on the question; none leaves it asked when the unit fails.
+        std::function<void(ConfirmDialog &)> answer;
+    };
+    const std::vector<Case> cases{
+        {"beforeTheQuestion", 5s, {}},
+        {"afterWait", 20s, [](ConfirmDialog &question) { question.cancelButton()->click(); }},
+        {"whileAsked", 20s, {}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::PendingAnswers<int> pending;
+        closeWhileSaving(pending);
+        ASSERT_TRUE(saysItSaves());
+
+        bool failed = false;
+        const auto fail = [&] {
+            failed = true;
+            pending.fail(0, std::make_exception_ptr(std::runtime_error("il server non risponde")));
+        };
+        const auto wait = [](QDialog &dialog) { static_cast<ConfirmDialog &>(dialog).cancelButton()->click(); };
+        ModalScript script({[&](QDialog &dialog) {
+                                if (test.answer)
+                                    test.answer(static_cast<ConfirmDialog &>(dialog));
+                                else
+                                    fail();
+                            },
+                            wait});
+        clock->advance(test.waited);
+        letAnswersArrive();
+        if (!failed)
+            fail();
+        letAnswersArrive();
+        EXPECT_TRUE(window.isVisible()) << "closed over a save that did not arrive";
+        EXPECT_EQ(closer.savingNotice(), nullptr);
+        EXPECT_EQ(closer.closeAnywayQuestion(), nullptr);
+        clock->advance(40s);
+        letAnswersArrive();
+        EXPECT_EQ(script.dialogsSeen(), test.waited < 20s ? 0 : 1) << "asked whether to close a close given up";
+
+        window.close();
+        letAnswersArrive();
+        EXPECT_FALSE(window.isVisible()) << "the second close waits for nothing";
     }
 }
 
@@ -191,6 +255,25 @@ TEST_F(SigningOut, WaitsForTheUnitOnItsWayAsTheCloseDoes)
     answers.resolve(0, 1);
     EXPECT_TRUE(testing::settle([this] { return signedOut(); }));
     EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A unit the sign-out waited for fails: the session stays, the notice goes, and signing out again ends the session.
+TEST_F(SigningOut, AUnitThatFailsKeepsTheSessionUntilSignedOutAgain)
+{
+    startSaving();
+    launch(session->signOut());
+    letAnswersArrive();
+    ASSERT_TRUE(saysItSaves());
+
+    answers.fail(0, std::make_exception_ptr(std::runtime_error("il server non risponde")));
+    letAnswersArrive();
+    EXPECT_FALSE(signedOut()) << "signed out over a save that did not arrive";
+    EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+
+    launch(session->signOut());
+    EXPECT_TRUE(testing::settle([this] { return signedOut(); }));
     EXPECT_TRUE(window.isVisible());
 }
 
@@ -308,14 +391,22 @@ TEST_F(ClosingOverUnsavedEdits, SaveAndCloseWritesTheEditsBeforeTheProgramEnds)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(ClosingOverUnsavedEdits, ASaveThatFailsAsksAgainBeforeTheProgramEnds)
+// The save the answer started fails: the program stays with the edits, and a second close asks again.
+TEST_F(ClosingOverUnsavedEdits, ASaveThatFailsKeepsTheProgramOpenAndTheNextCloseAsksAgain)
 {
     closeSavingANote();
     reply = UnsavedChangesAction::cancel;
     updates.fail(0, std::make_exception_ptr(std::runtime_error("rete assente")));
     letAnswersArrive();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isVisible()) << "the edits were not written";
+    EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"da salvare"_s);
+
+    window.close();
+    letAnswersArrive();
     EXPECT_EQ(asked, 2);
-    EXPECT_TRUE(window.isVisible()) << "the edits were not written and the user chose to stay";
+    EXPECT_TRUE(window.isVisible()) << "the user chose to stay";
     EXPECT_EQ(screen->noteField()->toPlainText(), u"da salvare"_s);
 }
 

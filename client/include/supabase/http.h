@@ -48,13 +48,15 @@ struct HttpResponse
 
 // Told of every write to the data (a request of any method but GET and HEAD, but the session's own) when it is sent,
 // and again when its answer or failure arrived: a program counts the writes on their way, say, so as not to end in
-// the middle of one.
+// the middle of one, nor after one that did not arrive.
 class WriteWatcher
 {
 public:
     virtual ~WriteWatcher() = default;
     virtual void writeSent() = 0;
-    virtual void writeEnded() = 0;
+    // Succeeded when the server answered it with success (2xx); a refusal, a connection that failed and a server
+    // silent past the timeout are failures.
+    virtual void writeEnded(bool succeeded) = 0;
 
 protected:
     WriteWatcher() = default;
