@@ -47,7 +47,7 @@ export KORVAN_STACK_FIXTURES=1
 export KORVAN_REQUIRE_STACK=1
 trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
 bash "$repo/scripts/stack.sh" start
-ctest --test-dir "$build/app/tests" --output-on-failure -j2 --timeout 300 --no-tests=error -L stack -R "ClosingMidSave|ClosingTheProgramMidSave|SigningOutMidSave" \
+ctest --test-dir "$build/app/tests" --output-on-failure -j2 --timeout 300 --no-tests=error -L close_mid_save \
   || status=1
 echo "korvan: sanitizer tests took $((SECONDS - started)) s" >&2
 exit $status
