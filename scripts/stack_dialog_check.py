@@ -24,7 +24,7 @@ import re
 import sys
 from pathlib import Path
 
-from cpp_reader import blank_comments_and_strings
+from cpp_reader import arguments, blank_comments_and_strings, matching
 
 QT_DIALOGS = {
     "QDialog", "QAbstractPrintDialog", "QColorDialog", "QErrorMessage", "QFileDialog", "QFontDialog",
@@ -80,33 +80,10 @@ def scope_end(text, start):
     return len(text)
 
 
-def closing_paren(text, start):
-    """The index of the parenthesis that closes the one opened at start."""
-    depth = 0
-    for i in range(start, len(text)):
-        if text[i] in "([{":
-            depth += 1
-        elif text[i] in ")]}":
-            depth -= 1
-            if depth == 0:
-                return i
-    return len(text)
-
-
-def arguments(text, start):
-    """The arguments of the call whose parenthesis opens at start, split at their own commas, stripped."""
-    end = closing_paren(text, start)
-    parts, depth, begin = [], 0, start + 1
-    for i in range(start + 1, end):
-        if text[i] in "([{<":
-            depth += 1
-        elif text[i] in ")]}>":
-            depth -= 1
-        elif text[i] == "," and depth == 0:
-            parts.append(text[begin:i].strip())
-            begin = i + 1
-    last = text[begin:end].strip()
-    return parts + [last] if last or parts else parts
+def call_arguments(text, start):
+    """The arguments of the call whose parenthesis opens at start, stripped; none for an empty call."""
+    found = [argument.strip() for argument, _ in arguments(text, start)]
+    return [] if found == [""] else found
 
 
 def over_no_parent(args, places):
@@ -156,12 +133,12 @@ def check(text, dialogs):
         opening = text.find("(", match.end())
         if opening < 0 or text[match.end():opening].strip() not in ("", ">"):
             continue
-        if re.match(r"\s*\)?\s*->\s*exec\s*\(", text[closing_paren(text, opening) + 1:]):
+        if re.match(r"\s*\)?\s*->\s*exec\s*\(", text[matching(text, opening, "(", ")"):]):
             found.append((match.start(), match["kind"], match["kind"]))
     for match in static.finditer(text):
         call = match["call"]
         places = next(value for pattern, value in STATIC_DIALOGS.items() if re.fullmatch(pattern, call))
-        if not over_no_parent(arguments(text, match.end()), places):
+        if not over_no_parent(call_arguments(text, match.end()), places):
             found.append((match.start(), call, call.split("::")[0]))
     return sorted(set(found))
 
