@@ -9,11 +9,6 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/own_stack.sh"
 unset KORVAN_STACK_FIXTURES
 
-# The stack's setting KEY, read from its folder.
-setting() {
-  sed -n "s/^$1=//p" "$dir/stack.env" "$dir/secrets.env" | tail -n 1
-}
-
 rest() {
   local key
   key="$(setting SUPABASE_SERVICE_KEY)"
