@@ -9,11 +9,13 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Its own stack starts afresh each run: the benchmarks leave their tenants behind, and tables grown by earlier runs
-# would change the figures. A stack named by KORVAN_STACK_DIR is used as it is.
+# would change the figures; it is thrown away, data and all, at the end. A stack named by KORVAN_STACK_DIR is used as it
+# is, and only stopped.
+done_with_stack=stop
 if [[ -z ${KORVAN_STACK_DIR:-} ]]; then
   export KORVAN_STACK_DIR="$repo/.stack-bench"
-  bash "$repo/scripts/stack.sh" stop >/dev/null 2>&1 || true
-  rm -rf "$KORVAN_STACK_DIR"
+  bash "$repo/scripts/stack.sh" reset >/dev/null
+  done_with_stack=reset
 fi
 export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
 export KORVAN_STACK_FIXTURES=1
@@ -24,7 +26,7 @@ benches="$KORVAN_BUILD_DIR/bench"
 logs="$benches/logs"
 mkdir -p "$logs"
 
-trap 'bash "$repo/scripts/stack.sh" stop >/dev/null 2>&1 || true' EXIT
+trap 'bash "$repo/scripts/stack.sh" "$done_with_stack" >/dev/null 2>&1 || true' EXIT
 bash "$repo/scripts/stack.sh" start
 
 status=0

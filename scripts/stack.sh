@@ -7,8 +7,8 @@
 #           PostgreSQL and the gateway; writes stack.env (keeping the settings of your own below its
 #           mark) and app.env in the stack folder
 #   stop    stop the gateway, then PostgreSQL
-#   reset   stop and delete the stack folder
-#   status  what runs, on which ports
+#   reset   stop and delete the stack folder, with the data wherever it lives
+#   status  what runs, on which ports, and where the data lives
 #   seed    demo company, stores and users (idempotent); prints the demo e-mails and password
 #   env     print stack.env (connection facts, no secrets)
 #
@@ -100,21 +100,81 @@ ENV
   chmod 600 "$SECRETS_FILE"
 }
 
-# The cluster lives in the stack folder when its owner can reach it and the socket path fits the
-# kernel's limit; otherwise in a private folder under /tmp named after the stack folder.
+# The cluster's data and log live where they last: in the stack folder, or, when the cluster's owner cannot reach it,
+# in a folder of the owner's own named after the stack, never under /tmp, which a boot empties. Only the socket may sit
+# in a short folder under /tmp, when the lasting one's path would pass the kernel's limit on a socket's; every start
+# makes that folder again.
 choose_pg_home() {
-  local home="$KORVAN_STACK_DIR"
-  if ! korvan_as_pg_owner test -x "$home" || ((${#home} > 80)); then
-    home="/tmp/korvan-pg-$(printf '%s' "$KORVAN_STACK_DIR" | sha256sum | cut -c1-12)"
+  local hash name
+  hash="$(printf '%s' "$KORVAN_STACK_DIR" | sha256sum | cut -c1-12)"
+  KORVAN_PG_HOME="$KORVAN_STACK_DIR"
+  if ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
+    name=${KORVAN_STACK_DIR##*/}
+    name=${name//[^A-Za-z0-9_-]/}
+    KORVAN_PG_HOME="$(pg_owner_home)/korvan/${name:0:24}-$hash"
   fi
-  KORVAN_PG_DATA="$home/pg"
-  KORVAN_PG_SOCKET_DIR="$home/run"
-  KORVAN_PG_LOG="$home/run/postgresql.log"
+  KORVAN_PG_DATA="$KORVAN_PG_HOME/pg"
+  KORVAN_PG_LOG="$KORVAN_PG_HOME/run/postgresql.log"
+  KORVAN_PG_SOCKET_DIR="$KORVAN_PG_HOME/run"
+  PG_SHORT_DIR="/tmp/korvan-pg-$hash"
+  if ((${#KORVAN_PG_HOME} > 80)); then
+    KORVAN_PG_SOCKET_DIR=$PG_SHORT_DIR
+  fi
 }
 
+pg_owner_home() {
+  local home
+  home="$(getent passwd "$(korvan_as_pg_owner id -un)" | cut -d: -f6)"
+  [[ $home == /* ]] || korvan_die "the cluster's owner $(korvan_as_pg_owner id -un) has no home folder to keep the data in"
+  printf '%s\n' "$home"
+}
+
+# A folder of the cluster's owner alone. One under /tmp could have been made first by another user, or be a link.
+make_owner_folder() {
+  korvan_as_pg_owner bash -c 'mkdir -p -m 700 "$1" && [[ -O $1 && ! -L $1 ]]' _ "$1" ||
+    korvan_die "$1 is not a folder of the cluster's owner $(korvan_as_pg_owner id -un)"
+}
+
+# Made at every start, as a boot empties the socket's folder when it is under /tmp.
+make_pg_folders() {
+  if [[ $KORVAN_PG_HOME == "$KORVAN_STACK_DIR" ]]; then
+    mkdir -p "$KORVAN_PG_DATA" "$KORVAN_PG_HOME/run"
+    chmod 700 "$KORVAN_PG_DATA"
+    if [[ $EUID -eq 0 ]]; then
+      chown postgres: "$KORVAN_PG_DATA" "$KORVAN_PG_HOME/run"
+    fi
+  else
+    make_owner_folder "$KORVAN_PG_HOME"
+    make_owner_folder "$KORVAN_PG_DATA"
+    make_owner_folder "$KORVAN_PG_HOME/run"
+  fi
+  if [[ $KORVAN_PG_SOCKET_DIR != "$KORVAN_PG_HOME/run" ]]; then
+    make_owner_folder "$KORVAN_PG_SOCKET_DIR"
+  fi
+}
+
+# Earlier starts kept the whole cluster in the short folder under /tmp: a start moves it, stopped, to where it lasts
+# (while none is there yet), with its log, instead of leaving it for the next boot to delete.
+adopt_cluster_from_tmp() {
+  local old="$PG_SHORT_DIR/pg"
+  [[ -f $old/PG_VERSION && ! -f $KORVAN_PG_DATA/PG_VERSION ]] || return 0
+  if pg_running "$old"; then
+    stop_postgres "$old"
+  fi
+  korvan_note "moving the cluster from $old to $KORVAN_PG_DATA, where it outlives a reboot"
+  make_pg_folders
+  rmdir "$KORVAN_PG_DATA"
+  mv "$old" "$KORVAN_PG_DATA"
+  if [[ -f $PG_SHORT_DIR/run/postgresql.log && ! -e $KORVAN_PG_LOG ]]; then
+    mv "$PG_SHORT_DIR/run/postgresql.log" "$KORVAN_PG_LOG"
+  fi
+  rm -rf "$PG_SHORT_DIR"
+}
+
+# Whether the cluster in DATA (default the stack's) runs.
 pg_running() {
-  [[ -n ${KORVAN_PG_DATA:-} && -f $KORVAN_PG_DATA/PG_VERSION ]] &&
-    korvan_as_pg_owner "$PG_BIN/pg_ctl" status -D "$KORVAN_PG_DATA" >/dev/null 2>&1
+  local data=${1:-${KORVAN_PG_DATA:-}}
+  [[ -n $data && -f $data/PG_VERSION ]] && korvan_as_pg_owner "$PG_BIN/pg_ctl" status -D "$data" >/dev/null 2>&1
 }
 
 gateway_pid() {
@@ -128,7 +188,7 @@ gateway_pid() {
 
 # What every start writes into stack.env anew: its connection facts and, on a test stack, the test limits.
 STACK_KEYS='KORVAN_PG_PORT|KORVAN_GATEWAY_PORT|SUPABASE_URL|SUPABASE_PUBLISHABLE_KEY|KORVAN_PG_HOST|KORVAN_PG_DATABASE'
-STACK_KEYS+='|KORVAN_PG_USER|KORVAN_PG_SOCKET_DIR|KORVAN_PG_DATA'
+STACK_KEYS+='|KORVAN_PG_USER|KORVAN_PG_SOCKET_DIR|KORVAN_PG_DATA|KORVAN_PG_LOG'
 STACK_MARK='# Settings of your own below this line: every start keeps them, and they win over the lines above.'
 
 test_stack_settings() {
@@ -170,6 +230,7 @@ KORVAN_PG_DATABASE=$KORVAN_DB_NAME
 KORVAN_PG_USER=authenticator
 KORVAN_PG_SOCKET_DIR=$KORVAN_PG_SOCKET_DIR
 KORVAN_PG_DATA=$KORVAN_PG_DATA
+KORVAN_PG_LOG=$KORVAN_PG_LOG
 ENV
   if [[ ${KORVAN_STACK_FIXTURES:-0} == 1 ]]; then
     test_stack_settings >>"$STACK_FILE.tmp"
@@ -191,11 +252,6 @@ ENV
 }
 
 init_cluster() {
-  mkdir -p "$KORVAN_PG_DATA" "$KORVAN_PG_SOCKET_DIR"
-  chmod 700 "$KORVAN_PG_DATA"
-  if [[ $EUID -eq 0 ]]; then
-    chown postgres: "$KORVAN_PG_DATA" "$KORVAN_PG_SOCKET_DIR"
-  fi
   korvan_as_pg_owner "$PG_BIN/initdb" -D "$KORVAN_PG_DATA" -U postgres --encoding=UTF8 --locale=C.UTF-8 \
     --auth-local=peer --auth-host=scram-sha-256 >"$KORVAN_STACK_DIR/initdb.log" 2>&1 ||
     korvan_die "initdb failed, see $KORVAN_STACK_DIR/initdb.log"
@@ -234,6 +290,7 @@ start_postgres() {
   if pg_running; then
     return
   fi
+  make_pg_folders
   [[ -f $KORVAN_PG_DATA/PG_VERSION ]] || init_cluster
   # The log can hold statements and their values: only the cluster's owner reads it.
   korvan_as_pg_owner bash -c 'umask 077 && touch "$1" && chmod 600 "$1"' _ "$KORVAN_PG_LOG"
@@ -257,8 +314,9 @@ start_postgres() {
   korvan_die "PostgreSQL did not start, see $KORVAN_PG_LOG"
 }
 
+# Stops the cluster in DATA (default the stack's).
 stop_postgres() {
-  korvan_as_pg_owner "$PG_BIN/pg_ctl" stop -D "$KORVAN_PG_DATA" -m fast -w >/dev/null
+  korvan_as_pg_owner "$PG_BIN/pg_ctl" stop -D "${1:-$KORVAN_PG_DATA}" -m fast -w >/dev/null
 }
 
 prepare_database() {
@@ -366,6 +424,7 @@ cmd_start() {
   fi
   ensure_secrets
   choose_pg_home
+  adopt_cluster_from_tmp
   local old_pg=${last[KORVAN_PG_PORT]-} old_gw=${last[KORVAN_GATEWAY_PORT]-}
   local pg_ours=no gw_ours=no
   pg_running && pg_ours=yes
@@ -398,9 +457,13 @@ stop_gateway() {
 cmd_stop() {
   stop_gateway
   choose_pg_home
-  if pg_running; then
-    stop_postgres
-  fi
+  local data
+  # An earlier start's cluster under /tmp too, until a start has moved it.
+  for data in "$KORVAN_PG_DATA" "$PG_SHORT_DIR/pg"; do
+    if pg_running "$data"; then
+      stop_postgres "$data"
+    fi
+  done
   echo "stack stopped"
 }
 
@@ -410,11 +473,11 @@ cmd_reset() {
     return
   }
   cmd_stop
-  choose_pg_home
-  if [[ $KORVAN_PG_DATA != "$KORVAN_STACK_DIR"/* ]]; then
-    rm -rf "$(dirname "$KORVAN_PG_DATA")"
+  if [[ $KORVAN_PG_HOME != "$KORVAN_STACK_DIR" ]]; then
+    rm -rf "$KORVAN_PG_HOME"
+    echo "data $KORVAN_PG_DATA removed"
   fi
-  rm -rf "$KORVAN_STACK_DIR"
+  rm -rf "$PG_SHORT_DIR" "$KORVAN_STACK_DIR"
   echo "stack folder $KORVAN_STACK_DIR removed"
 }
 
@@ -426,11 +489,12 @@ cmd_status() {
   korvan_load_stack_env
   local rc=0
   if pg_running; then
-    echo "postgresql: running on 127.0.0.1:$KORVAN_PG_PORT (data $KORVAN_PG_DATA)"
+    echo "postgresql: running on 127.0.0.1:$KORVAN_PG_PORT"
   else
     echo "postgresql: stopped"
     rc=1
   fi
+  echo "data: $KORVAN_PG_DATA"
   if gateway_pid >/dev/null; then
     if curl -fsS -o /dev/null "http://127.0.0.1:$KORVAN_GATEWAY_PORT/health" 2>/dev/null; then
       echo "gateway: running on $SUPABASE_URL"

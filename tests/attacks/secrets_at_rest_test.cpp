@@ -37,8 +37,7 @@ TEST(SecretsAtRest, TheLogsAreReadableOnlyByTheirOwners)
 {
     KORVAN_USE_STACK(env);
     const QString logs[] = {
-        QDir(korvan::stack::readStackSettings(env.dir).value(QStringLiteral("KORVAN_PG_SOCKET_DIR")))
-            .filePath(QStringLiteral("postgresql.log")),
+        korvan::stack::readStackSettings(env.dir).value(QStringLiteral("KORVAN_PG_LOG")),
         QDir(env.dir).filePath(QStringLiteral("gateway.log")),
     };
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the script tests that run a stack of their own in a temporary folder, beside (never instead of) the one
-# the other tests use: `stack COMMAND` runs scripts/stack.sh on it, `fail` counts a failure, `finish` ends the test.
+# the other tests use: `stack COMMAND` runs scripts/stack.sh on it, `setting KEY` reads it, `fail` counts a failure,
+# `finish` ends the test.
 # The stack is reset and the folder removed however the test ends. Needs the gateway built (KORVAN_GATEWAY_BIN).
 # shellcheck source=../../scripts/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
@@ -17,6 +18,11 @@ remove_own_stack() {
   rm -rf "$work"
 }
 trap remove_own_stack EXIT
+
+# The stack's setting KEY as the gateway reads it: the last line that sets it.
+setting() {
+  sed -n "s/^$1=//p" "$dir/stack.env" "$dir/secrets.env" | tail -n 1
+}
 
 failures=0
 fail() {

@@ -7,11 +7,6 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/own_stack.sh"
 export KORVAN_STACK_FIXTURES=1
 
-# The stack's setting KEY as the gateway reads it: the last line that sets it.
-setting() {
-  sed -n "s/^$1=//p" "$dir/stack.env" "$dir/secrets.env" | tail -n 1
-}
-
 start_or_fail || exit 1
 url="$(setting SUPABASE_URL)"
 key="$(setting SUPABASE_SERVICE_KEY)"

@@ -60,6 +60,7 @@ std::optional<StackFacts> findStack(QString *why)
     facts.pgPort = quint16(values.value(QStringLiteral("KORVAN_PG_PORT")).toUInt());
     facts.pgData = values.value(QStringLiteral("KORVAN_PG_DATA"));
     facts.pgSocketDir = values.value(QStringLiteral("KORVAN_PG_SOCKET_DIR"), dir.filePath(QStringLiteral("run")));
+    facts.pgLog = values.value(QStringLiteral("KORVAN_PG_LOG"));
     if (facts.url.isEmpty() || facts.publishableKey.isEmpty() || facts.serviceKey.isEmpty()) {
         reason = QStringLiteral("no stack keys in %1").arg(facts.dir);
         return std::nullopt;

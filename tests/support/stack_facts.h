@@ -23,7 +23,8 @@ struct StackFacts
     QByteArray dbPassword; // the gateway's own database login, `authenticator`
     quint16 pgPort = 0;
     QString pgData;      // the cluster's data folder
-    QString pgSocketDir; // its unix socket folder, which also holds its log
+    QString pgSocketDir; // its unix socket folder
+    QString pgLog;       // the log its server writes
 
     [[nodiscard]] QUrl baseUrl() const { return QUrl(url); }
 };

@@ -88,7 +88,7 @@ bool restartDatabase(const StackFacts &stack)
                         QStringLiteral("-D"),
                         stack.pgData,
                         QStringLiteral("-l"),
-                        QDir(stack.pgSocketDir).filePath(QStringLiteral("postgresql.log")),
+                        stack.pgLog,
                         QStringLiteral("-m"),
                         QStringLiteral("fast"),
                         QStringLiteral("-w"),
