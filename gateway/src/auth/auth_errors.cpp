@@ -1,5 +1,7 @@
 #include "auth/auth_errors.h"
 
+#include "common/whole_text.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QUuid>
@@ -67,6 +69,19 @@ void requireModestMetadata(const QJsonObject &metadata, int maxBytes)
 {
     if (QJsonDocument(metadata).toJson(QJsonDocument::Compact).size() > maxBytes)
         throw metadataTooLarge(maxBytes);
+}
+
+void requireWholeText(const QJsonObject &body, const QList<QPair<QString, QString>> &query)
+{
+    std::optional<QString> field = itemHoldingNul(query);
+    if (!field)
+        field = memberHoldingNul(body);
+    if (field)
+        throw authError(AuthNulCharacter, catalogueMessage(AuthNulCharacter).arg(*field));
+    for (const QString &name : {QStringLiteral("email"), QStringLiteral("phone")}) {
+        if (holdsControlCharacter(body.value(name).toString().trimmed()))
+            throw authError(AuthControlCharacter, catalogueMessage(AuthControlCharacter).arg(name));
+    }
 }
 
 AuthError badJson()

@@ -39,6 +39,11 @@ void requireAcceptablePassword(const QString &password);
 // Refuses user metadata whose compact JSON is longer than maxBytes: it rides in every access token.
 void requireModestMetadata(const QJsonObject &metadata, int maxBytes);
 
+// Refuses a request whose query or body holds a NUL in any name or text, and an address or phone number with any
+// other control character, naming the field: the database would keep only what comes before a NUL, while the
+// checks and limits here saw the whole text. Runs before anything is counted or read.
+void requireWholeText(const QJsonObject &body, const QList<QPair<QString, QString>> &query);
+
 // The refusals shared by several endpoints.
 [[nodiscard]] AuthError badJson();
 [[nodiscard]] AuthError weakPassword();

@@ -107,6 +107,7 @@ QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
     try {
         if (!body)
             throw badJson();
+        requireWholeText(*body, call.request.queryItems());
         call.body = *body;
         co_return co_await dispatch(std::move(call));
     } catch (const AuthError &error) {

@@ -1,6 +1,7 @@
 #include "auth/auth_tokens.h"
 
 #include "common/jwt.h"
+#include "common/whole_text.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -75,7 +76,8 @@ QString normalizeEmail(const QString &email)
 bool isValidEmail(const QString &normalized)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
-    return normalized.size() <= 255 && pattern.match(normalized).hasMatch();
+    // A NUL would end the address at the database, short of what was checked here.
+    return normalized.size() <= 255 && !holdsControlCharacter(normalized) && pattern.match(normalized).hasMatch();
 }
 
 SignupOutcome decideSignup(bool autoconfirm, std::optional<ExistingAccount> existing)

@@ -84,6 +84,8 @@ constexpr std::array kCatalogue = std::to_array<CataloguedError>({
     {AuthLinkUserNotFound, Auth, 404, "user_not_found", "User with this email not found"},
     {AuthVerifyNeedsType, Auth, 400, "validation_failed", "Verify requires a verification type"},
     {AuthVerifyNeedsToken, Auth, 400, "validation_failed", "Verify requires a token or a token hash"},
+    {AuthNulCharacter, Auth, 400, "validation_failed", "%1 cannot contain a NUL character"},
+    {AuthControlCharacter, Auth, 400, "validation_failed", "%1 cannot contain control characters"},
     {AuthUnexpected, Auth, 500, "unexpected_failure", "Unexpected failure, please try again"},
 
     {StorageObjectNotFound, Storage, 404, "NoSuchKey", "Object not found", "not_found"},
@@ -122,6 +124,9 @@ constexpr std::array kCatalogue = std::to_array<CataloguedError>({
     {InviteBadEmail, Function, 400, "invite_staff.bad_email", "L'indirizzo email non è valido."},
     {InviteBadMember, Function, 400, "invite_staff.bad_member", "Il collaboratore indicato non è valido."},
     {InviteBadStore, Function, 400, "invite_staff.bad_store", "Uno dei negozi indicati non è valido."},
+    {InviteNulCharacter, Function, 400, "invite_staff.nul", "Il campo «%1» non può contenere il carattere NUL."},
+    {InviteBadPhone, Function, 400, "invite_staff.bad_phone",
+     "Il numero di telefono non può contenere caratteri di controllo."},
     {InviteNotAllowed, Function, 403, "invite_staff.not_allowed",
      "Solo il titolare, un amministratore o un manager dell'azienda può invitare colleghi."},
     {InviteAdminNotAllowed, Function, 403, "invite_staff.admin_not_allowed",

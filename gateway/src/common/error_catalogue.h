@@ -82,6 +82,8 @@ enum class ErrorKind {
     AuthLinkUserNotFound,
     AuthVerifyNeedsType,
     AuthVerifyNeedsToken,
+    AuthNulCharacter,
+    AuthControlCharacter,
     AuthUnexpected,
 
     StorageObjectNotFound,
@@ -115,6 +117,8 @@ enum class ErrorKind {
     InviteBadEmail,
     InviteBadMember,
     InviteBadStore,
+    InviteNulCharacter,
+    InviteBadPhone,
     InviteNotAllowed,
     InviteAdminNotAllowed,
     InviteOtherCompany,

@@ -46,7 +46,10 @@ ParamArrays paramArrays(const PgStatement &statement)
     for (const auto &param : statement.params) {
         arrays.values.push_back(param ? param->constData() : nullptr);
         arrays.lengths.push_back(param ? int(param->size()) : 0);
-        arrays.formats.push_back(0);
+        // A text parameter travels as a C string and ends at its first NUL, so whatever follows would be lost
+        // without a word. Sent with its length as binary, the whole value reaches the server, which refuses a NUL
+        // in text as it refuses any other invalid input.
+        arrays.formats.push_back(param && param->contains('\0') ? 1 : 0);
     }
     return arrays;
 }

@@ -1,6 +1,7 @@
 #include "functions/invite_staff.h"
 
 #include "auth/auth_tokens.h"
+#include "common/whole_text.h"
 #include "functions/function_errors.h"
 #include "functions/staff_invitation_store.h"
 
@@ -56,6 +57,8 @@ std::variant<StaffInvitation, ErrorKind> parseStaffInvitation(const std::optiona
     invitation.systemRole = systemRole == u"admin" || systemRole == u"manager" ? systemRole.toUtf8() : "user";
     invitation.name = body->value(QStringLiteral("name")).toString().trimmed();
     invitation.phoneNumber = optionalText(*body, "phone_number");
+    if (invitation.phoneNumber && holdsControlCharacter(QString::fromUtf8(*invitation.phoneNumber)))
+        return InviteBadPhone;
     invitation.jobTitle = optionalText(*body, "job_title");
     invitation.active = body->value(QStringLiteral("is_active")).toBool(true);
     const std::optional<QByteArray> storeIds =
@@ -81,7 +84,11 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
 {
     if (!isSignedInUser(call))
         co_return functionRefusal(InviteNotSignedIn);
-    std::variant<StaffInvitation, ErrorKind> parsed = parseStaffInvitation(jsonBody(call));
+    const std::optional<QJsonObject> body = jsonBody(call);
+    // The statements would keep only what comes before a NUL, while the checks and the mail's limit saw it all.
+    if (const std::optional<QString> field = body ? memberHoldingNul(*body) : std::nullopt)
+        co_return functionRefusal(InviteNulCharacter, *field);
+    std::variant<StaffInvitation, ErrorKind> parsed = parseStaffInvitation(body);
     if (const ErrorKind *refusal = std::get_if<ErrorKind>(&parsed))
         co_return functionRefusal(*refusal);
     StaffInvitation invitation = std::get<StaffInvitation>(std::move(parsed));

@@ -2,6 +2,7 @@
 
 #include "auth/auth_store.h"
 #include "auth/auth_tokens.h"
+#include "common/whole_text.h"
 #include "functions/function_errors.h"
 #include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
@@ -105,7 +106,7 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
         co_return refusal(MessageEmailMultiline, answer);
     const QString account = body->value(QStringLiteral("account")).toString();
     // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
-    if (subject.contains(QChar(0)) || text.contains(QChar(0)) || html.contains(QChar(0)) || account.contains(QChar(0)))
+    if (holdsNul(subject) || holdsNul(text) || holdsNul(html) || holdsNul(account))
         co_return refusal(MessageEmailNul, answer);
     QJsonObject meta{{"account", account}};
     if (!html.isEmpty())
@@ -142,7 +143,7 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
     if (text.isEmpty())
         co_return refusal(MessageEmptyText, answer);
     // The outbox would keep only what comes before a NUL: the message is refused rather than cut.
-    if (text.contains(QChar(0)))
+    if (holdsNul(text))
         co_return refusal(MessageWhatsAppNul, answer);
     // No directory of WhatsApp accounts here: every valid number counts as reachable.
     answer = QJsonObject{

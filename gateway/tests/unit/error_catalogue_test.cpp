@@ -256,6 +256,22 @@ const std::vector<RenderedError> &renderedErrors()
         {AuthVerifyNeedsToken, [] { return auth::renderAuthError(auth::authError(AuthVerifyNeedsToken), {}); }, 400,
          R"json({"code":400,"error_code":"validation_failed","msg":"Verify requires a token or a token hash"})json",
          "x-sb-error-code: validation_failed"},
+        {AuthNulCharacter,
+         [] {
+             return auth::renderAuthError(
+                 auth::authError(AuthNulCharacter, catalogueMessage(AuthNulCharacter).arg("password")), {});
+         },
+         400,
+         R"json({"code":400,"error_code":"validation_failed","msg":"password cannot contain a NUL character"})json",
+         "x-sb-error-code: validation_failed"},
+        {AuthControlCharacter,
+         [] {
+             return auth::renderAuthError(
+                 auth::authError(AuthControlCharacter, catalogueMessage(AuthControlCharacter).arg("phone")), {});
+         },
+         400,
+         R"json({"code":400,"error_code":"validation_failed","msg":"phone cannot contain control characters"})json",
+         "x-sb-error-code: validation_failed"},
         {AuthUnexpected, [] { return auth::renderAuthError(auth::authError(AuthUnexpected), {}); }, 500,
          R"json({"code":500,"error_code":"unexpected_failure","error_id":"<uuid>","msg":"Unexpected failure, please try again"})json",
          "x-sb-error-code: unexpected_failure"},
@@ -335,6 +351,12 @@ const std::vector<RenderedError> &renderedErrors()
          R"json({"error":"Il collaboratore indicato non è valido."})json", "Access-Control-Allow-Origin: *"},
         {InviteBadStore, [] { return functions::functionRefusal(InviteBadStore); }, 400,
          R"json({"error":"Uno dei negozi indicati non è valido."})json", "Access-Control-Allow-Origin: *"},
+        {InviteNulCharacter, [] { return functions::functionRefusal(InviteNulCharacter, "name"); }, 400,
+         R"json({"error":"Il campo «name» non può contenere il carattere NUL."})json",
+         "Access-Control-Allow-Origin: *"},
+        {InviteBadPhone, [] { return functions::functionRefusal(InviteBadPhone); }, 400,
+         R"json({"error":"Il numero di telefono non può contenere caratteri di controllo."})json",
+         "Access-Control-Allow-Origin: *"},
         {InviteNotAllowed, [] { return functions::functionRefusal(InviteNotAllowed); }, 403,
          R"json({"error":"Solo il titolare, un amministratore o un manager dell'azienda può invitare colleghi."})json",
          "Access-Control-Allow-Origin: *"},
@@ -478,6 +500,8 @@ TEST(InviteStaff, BodyIsCheckedBeforeAnythingIsStored)
         {R"({"email":"anna"})", InviteBadEmail},
         {R"({"email":"anna@example.com","id":"42"})", InviteBadMember},
         {R"({"email":"anna@example.com","store_ids":["not-a-store"]})", InviteBadStore},
+        {R"({"email":"anna\u0001@example.com"})", InviteBadEmail},
+        {R"({"email":"anna@example.com","phone_number":"333\u001b1234567"})", InviteBadPhone},
         {R"({"email":"anna@example.com"})", std::nullopt},
     };
     for (const Case &c : cases) {
