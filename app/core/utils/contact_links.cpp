@@ -10,12 +10,14 @@ namespace {
 
 const QString kChatBase = u"https://wa.me/"_s;
 
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
 bool extendsLink(const QString &text)
 {
-    for (const QChar c : text)
-        if (c == u'?' || c == u'&' || c == u'#' || c == u'\r' || c == u'\n')
-            return true;
-    return false;
+    return holdsLineBreak(text) || text.contains(u'?') || text.contains(u'&') || text.contains(u'#');
 }
 
 QString encoded(const QString &text, const QByteArray &kept = {})
@@ -39,7 +41,7 @@ QUrl whatsAppChatUrl(const QString &phone, const QString &message)
 QUrl mailtoUrl(const QString &address, const QString &subject, const QString &body)
 {
     const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty() || extendsLink(trimmed))
+    if (trimmed.isEmpty() || holdsLineBreak(trimmed))
         return {};
     QString link = u"mailto:"_s + encoded(trimmed, "@+");
     QStringList query;

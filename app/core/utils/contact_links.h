@@ -13,8 +13,12 @@ namespace korvan {
 // Said where a phone gives no number a chat can reach, instead of opening nothing.
 inline const QString kNoWhatsAppNumber = QStringLiteral("Numero non valido per WhatsApp");
 
-// "mailto:" the address, percent-encoded; an address that would add headers or lines (holding "?", "&",
-// a line break) or is blank gives an invalid link, which is never opened.
+// Said where an e-mail address gives no link to open.
+inline const QString kNoEmailAddress = QStringLiteral("Indirizzo email non valido");
+
+// "mailto:" the address as written, percent-encoded, so that a "?", "&", "#" or "%" in it stays part of the
+// address and adds no header; a blank address, or one holding a line break, gives an invalid link, which is never
+// opened.
 [[nodiscard]] QUrl mailtoUrl(const QString &address, const QString &subject = {}, const QString &body = {});
 
 // "tel:" the number as stored; blank or holding characters that would extend the link gives an invalid link.

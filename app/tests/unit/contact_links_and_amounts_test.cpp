@@ -66,16 +66,48 @@ TEST(ContactLinks, ChatMessageIsEncodedAsOneQueryValue)
               u"https://wa.me/393331234567?text=Ciao%20Mario%2C%20%C3%A8%20arrivato%21%201%20%26%202%3F"_s);
 }
 
-TEST(ContactLinks, MailAndCallLinksRefuseAddressesThatWouldExtendTheLink)
+// The mail client reads back the address as written: the signs that would begin a query, a header or a fragment
+// are encoded into it, and only a blank address or one holding a line break opens nothing.
+TEST(ContactLinks, MailLinksOpenTheAddressAsWritten)
 {
-    EXPECT_EQ(mailtoUrl(u" mario.rossi+shop@example.it "_s).toString(), u"mailto:mario.rossi+shop@example.it"_s);
+    const struct
+    {
+        QString address;
+        QString link; // empty: refused
+    } cases[] = {
+        {u" mario.rossi+shop@example.it "_s, u"mailto:mario.rossi+shop@example.it"_s},
+        {u"a@b.it?cc=x@y.it"_s, u"mailto:a@b.it%3Fcc%3Dx@y.it"_s},
+        {u"a@b.it&bcc=x@y.it"_s, u"mailto:a@b.it%26bcc%3Dx@y.it"_s},
+        {u"negozio#2@example.it"_s, u"mailto:negozio%232@example.it"_s},
+        {u"sconto100%@example.it"_s, u"mailto:sconto100%25@example.it"_s},
+        {u"a%3Fb@example.it"_s, u"mailto:a%253Fb@example.it"_s},
+        {u"a@b.it\r\nBcc: x@y.it"_s, {}},
+        {u"a@b.it\nx"_s, {}},
+        {u"a@b.it\rx"_s, {}},
+        {u"   "_s, {}},
+        {u""_s, {}},
+    };
+    for (const auto &[address, expected] : cases) {
+        SCOPED_TRACE(address.toStdString());
+        const QUrl link = mailtoUrl(address);
+        if (expected.isEmpty()) {
+            EXPECT_FALSE(link.isValid());
+            continue;
+        }
+        EXPECT_EQ(link.toString(QUrl::FullyEncoded), expected);
+        EXPECT_EQ(link.path(QUrl::FullyDecoded), address.trimmed());
+        EXPECT_TRUE(link.query().isEmpty());
+        EXPECT_TRUE(link.fragment().isEmpty());
+    }
     EXPECT_EQ(mailtoUrl(u"a@b.it"_s, u"Ordine pronto"_s, u"Riga 1\nRiga 2"_s).toString(QUrl::FullyEncoded),
               u"mailto:a@b.it?subject=Ordine%20pronto&body=Riga%201%0ARiga%202"_s);
+}
+
+TEST(ContactLinks, CallLinksRefuseNumbersThatWouldExtendTheLink)
+{
     EXPECT_EQ(telUrl(u"+39 333 1234567"_s).toString(QUrl::FullyEncoded), u"tel:+39%20333%201234567"_s);
-    for (const QString &bad : {u"a@b.it?cc=x@y.it"_s, u"a@b.it&bcc=x"_s, u"a@b.it\r\nBcc: x"_s, u"   "_s, u""_s}) {
-        EXPECT_FALSE(mailtoUrl(bad).isValid()) << bad.toStdString();
+    for (const QString &bad : {u"333?x"_s, u"333&x"_s, u"333#x"_s, u"333\r\nx"_s, u"   "_s, u""_s})
         EXPECT_FALSE(telUrl(bad).isValid()) << bad.toStdString();
-    }
 }
 
 } // namespace

@@ -562,12 +562,6 @@ TEST_F(CustomerSectionTest, ContactRowsFollowTheCustomerAndChatLinksNeverDoubleT
     ASSERT_EQ(copies.size(), 4);
     copies[2]->click();
     EXPECT_EQ(QApplication::clipboard()->text(), u"anna@example.it"_s);
-
-    chosen.email = u"anna@example.it?bcc=x@y.it"_s;
-    host->setSelectedCustomer(chosen);
-    m_links->opened.clear();
-    host->contactBox()->findChildren<QToolButton *>(u"contactAction"_s)[2]->click();
-    EXPECT_TRUE(m_links->opened.isEmpty()) << "an address that would add headers opens nothing";
 }
 
 // A phone the chat cannot reach (a note beside the number, too few digits) opens nothing and says why, where
@@ -593,6 +587,61 @@ TEST_F(CustomerSectionTest, AChatOverAPhoneThatIsNoNumberSaysSoAndOpensNothing)
     }
     EXPECT_TRUE(m_links->opened.isEmpty());
     EXPECT_EQ(QApplication::clipboard()->text(), u"347 12"_s);
+}
+
+// A row's button shows and says what its value is: a phone with a note beside it reaches no chat, an address with
+// the signs of a query or a fragment opens as written, encoded, and one that opens nothing says so in words about
+// e-mail, never about WhatsApp.
+TEST_F(CustomerSectionTest, EachContactRowKeepsTheIconAndTheWordsOfItsKind)
+{
+    const struct
+    {
+        QString email;
+        QString opened; // empty: refused
+    } cases[] = {
+        {u"anna@example.it?cc=x@y.it"_s, u"mailto:anna@example.it%3Fcc%3Dx@y.it"_s},
+        {u"a&b#2@example.it"_s, u"mailto:a%26b%232@example.it"_s},
+        {u"anna@example.it\nBcc: x@y.it"_s, {}},
+    };
+    CustomerModel chosen = customer("1", "Anna");
+    chosen.phoneNumber = u"347 123 4567 (2)"_s;
+    SharedCustomerSection *host = section(chosen);
+    // Room for the e-mail row that comes later, so that the click lands on its button.
+    m_host.resize(440, 340);
+    host->resize(m_host.size());
+    m_host.show();
+    const auto clickAction = [this, host](qsizetype row) {
+        QCoreApplication::processEvents();
+        const auto actions = host->contactBox()->findChildren<QToolButton *>(u"contactAction"_s);
+        EXPECT_EQ(actions.size(), 2);
+        QToolButton *button = actions.value(row);
+        if (!button)
+            return std::optional<KorvanIcon>();
+        const QPoint centre = button->rect().center();
+        EXPECT_EQ(m_host.childAt(button->mapTo(&m_host, centre)), button) << "the click lands on the row's button";
+        QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+        return testing::iconOf(button);
+    };
+    for (const auto &[email, opened] : cases) {
+        SCOPED_TRACE(email.toStdString());
+        chosen.email = email;
+        host->setSelectedCustomer(chosen);
+        m_links->opened.clear();
+        EXPECT_EQ(clickAction(1), KorvanIcon::email);
+        if (opened.isEmpty()) {
+            EXPECT_TRUE(m_links->opened.isEmpty());
+            ASSERT_NE(SnackBar::current(host), nullptr);
+            EXPECT_EQ(SnackBar::current(host)->text(), u"Indirizzo email non valido"_s);
+        } else {
+            ASSERT_EQ(m_links->opened.size(), 1);
+            EXPECT_EQ(m_links->opened.front().toString(QUrl::FullyEncoded), opened);
+        }
+    }
+    m_links->opened.clear();
+    EXPECT_EQ(clickAction(0), KorvanIcon::whatsapp);
+    EXPECT_TRUE(m_links->opened.isEmpty());
+    ASSERT_NE(SnackBar::current(host), nullptr);
+    EXPECT_EQ(SnackBar::current(host)->text(), u"Numero non valido per WhatsApp"_s) << "a note beside the number";
 }
 
 // ---- The form and register screens --------------------------------------------------------------

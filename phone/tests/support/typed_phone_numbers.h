@@ -10,9 +10,10 @@ struct TypedPhoneNumber
 };
 
 // Italian mobiles of the 390, 392, 393 and 397 ranges, which begin like the country code, each with and without
-// it, in the forms people type; then a mobile of another range, landlines, foreign numbers and no number at all;
-// last, the notes shops write beside a number and digits of other scripts, each of which would lend the number
-// digits of another one: none of them is taken.
+// it, in the forms people type; then a mobile of another range, a 9-digit mobile, landlines, foreign numbers typed
+// with "+" or "00" and no number at all; then digits without "+" or "00" that are no Italian number, which would
+// reach whoever abroad holds them; last, the notes shops write beside a number and digits of other scripts, each
+// of which would lend the number digits of another one: none of them is taken.
 inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"3921234567", "393921234567"},
     {"392 123 4567", "393921234567"},
@@ -45,10 +46,21 @@ inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"0039.397.123.4567", "393971234567"},
     {"39 397 1234567", "393971234567"},
     {"333 123 4567", "393331234567"},
+    {"347 123 456", "39347123456"},
     {"06 1234567", "39061234567"},
     {"+39 06 1234567", "39061234567"},
+    {"39 06 1234567", "39061234567"},
+    {"0571 123456", "390571123456"},
+    {"06 1234", "39061234"},
+    {"06 123", ""},
+    {"06 1234 5678 90", ""},
+    {"+39 12345678", ""},
+    {"0039 347 123 45678", ""},
     {"+44 7700 900123", "447700900123"},
     {"0044 7700 900123", "447700900123"},
+    {"+34 612 345 678", "34612345678"},
+    {"0034 612345678", "34612345678"},
+    {"+1 212 555 0100", "12125550100"},
     {"+0039 392 1234567", "393921234567"},
     {"+00393921234567", "393921234567"},
     {"+0044 7700 900123", "447700900123"},
@@ -56,9 +68,23 @@ inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"\t392 1234567\n", "393921234567"},
     {"12345", ""},
     {"1234567890123456", ""},
+    {"34712345672", ""},
+    {"447700900123", ""},
+    {"39 212 345678", ""},
+    {"212 555 0100", ""},
     {"nessuno", ""},
     {"", ""},
     {"347 123 4567 int. 2", ""},
+    {"347 123 4567 (2)", ""},
+    {"347 123 4567 / 2", ""},
+    {"347 123 4567 + 2", ""},
+    {"347 123 4567+2", ""},
+    {"392 1234567 + 2", ""},
+    {"392 1234567 / 2", ""},
+    {"+39 392 1234567 + 2", ""},
+    {"+39 347 123 4567 (2)", ""},
+    {"0039 333 1234567 / 2", ""},
+    {"+44 7700 900123 + 2", ""},
     {"392 1234567 ore 9-13", ""},
     {"tel. 392 1234567", ""},
     {"392 1234567 (Mario)", ""},

@@ -34,9 +34,12 @@ QUrl manualContactLink(const CustomerOrderModel &order)
 
 QString noContactMessage(const CustomerOrderModel &order)
 {
-    if (contactPreferenceInfo(order.contactPreference).isWhatsApp &&
-        !order.effectiveContactDestination().trimmed().isEmpty())
+    const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
+    const bool given = !order.effectiveContactDestination().trimmed().isEmpty();
+    if (given && channel.isWhatsApp)
         return kNoWhatsAppNumber;
+    if (given && channel.isEmail)
+        return kNoEmailAddress;
     return u"Nessun recapito disponibile per il canale scelto."_s;
 }
 

@@ -16,7 +16,7 @@ namespace korvan {
 [[nodiscard]] QUrl manualContactLink(const CustomerOrderModel &order);
 
 // Shown when the order's channel has no usable destination: a phone given for a chat that is no number it
-// reaches is said to be so, rather than missing.
+// reaches, or an address that opens no e-mail, is said to be so, rather than missing.
 [[nodiscard]] QString noContactMessage(const CustomerOrderModel &order);
 
 } // namespace korvan

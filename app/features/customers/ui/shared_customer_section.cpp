@@ -187,53 +187,54 @@ void SharedCustomerSection::rebuildContacts()
             m_contactRows->addWidget(divider(m_contacts));
         afterRow = true;
     };
+    const auto chat = [](const QString &phone, const QString &tip) {
+        return ContactAction{KorvanIcon::whatsapp, tip, whatsAppChatUrl(phone), kNoWhatsAppNumber};
+    };
     if (!customer.phoneNumber.isEmpty()) {
         separate();
-        addContactRow(customer.phoneNumber, {}, u"Invia WhatsApp"_s, whatsAppChatUrl(customer.phoneNumber),
+        addContactRow(customer.phoneNumber, {}, chat(customer.phoneNumber, u"Invia WhatsApp"_s),
                       u"Telefono copiato!"_s);
     }
     if (!customer.alternativePhoneNumber.isEmpty()) {
         separate();
-        addContactRow(customer.alternativePhoneNumber, u"Recapito alternativo"_s, u"WhatsApp su recapito alternativo"_s,
-                      whatsAppChatUrl(customer.alternativePhoneNumber), u"Recapito alternativo copiato!"_s);
+        addContactRow(customer.alternativePhoneNumber, u"Recapito alternativo"_s,
+                      chat(customer.alternativePhoneNumber, u"WhatsApp su recapito alternativo"_s),
+                      u"Recapito alternativo copiato!"_s);
     }
     if (!customer.email.isEmpty()) {
         separate();
-        addContactRow(customer.email, {}, u"Invia Email"_s, mailtoUrl(customer.email), u"Email copiata!"_s);
+        addContactRow(customer.email, {},
+                      ContactAction{KorvanIcon::email, u"Invia Email"_s, mailtoUrl(customer.email), kNoEmailAddress},
+                      u"Email copiata!"_s);
     }
     if (!customer.fiscalCode.value_or(QString()).isEmpty()) {
         separate();
-        addContactRow(*customer.fiscalCode, {}, u"Codice Fiscale"_s, std::nullopt, u"Codice Fiscale copiato!"_s);
+        addContactRow(*customer.fiscalCode, {}, ContactAction{.tip = u"Codice Fiscale"_s},
+                      u"Codice Fiscale copiato!"_s);
     }
 }
 
-void SharedCustomerSection::addContactRow(const QString &value, const QString &caption, const QString &actionTip,
-                                          std::optional<QUrl> link, const QString &copied)
+void SharedCustomerSection::addContactRow(const QString &value, const QString &caption, const ContactAction &action,
+                                          const QString &copied)
 {
     auto *row = new QWidget(m_contacts);
     row->setObjectName(u"contactRow"_s);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto *action = new QToolButton(row);
-    action->setObjectName(u"contactAction"_s);
-    action->setToolTip(plainToolTip(actionTip));
-    const KorvanIcon icon = !link                           ? KorvanIcon::person
-                            : link->scheme() == u"mailto"_s ? KorvanIcon::email
-                                                            : KorvanIcon::whatsapp;
-    setThemedIcon(*action, icon, wordsColour);
-    if (link) {
-        // An address that would reshape the link gives an invalid one, which opens nothing; a phone that is no
-        // number a chat reaches says so.
-        connect(action, &QToolButton::clicked, this, [this, url = *link, chat = icon == KorvanIcon::whatsapp] {
-            if (!url.isValid()) {
-                if (chat)
-                    SnackBar::show(this, kNoWhatsAppNumber, kSnackOrange, std::chrono::seconds(4), m_services.clock);
-            } else if (m_services.links) {
+    auto *button = new QToolButton(row);
+    button->setObjectName(u"contactAction"_s);
+    button->setToolTip(plainToolTip(action.tip));
+    setThemedIcon(*button, action.icon, wordsColour);
+    if (action.link) {
+        // A value that gives no link opens nothing and says why in words of its kind.
+        connect(button, &QToolButton::clicked, this, [this, url = *action.link, refused = action.refused] {
+            if (!url.isValid())
+                SnackBar::show(this, refused, kSnackOrange, std::chrono::seconds(4), m_services.clock);
+            else if (m_services.links)
                 m_services.links->open(url);
-            }
         });
     }
-    line->addWidget(action);
+    line->addWidget(button);
     auto *texts = new QVBoxLayout;
     // A long address shortens to what the column gives it; "Copia" copies it whole.
     auto *text = new ElidedLabel(value, row);

@@ -2,10 +2,12 @@
 
 #include "core/time/clock.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/korvan_icons.h"
 #include "features/customers/models/customer_model.h"
 #include "features/customers/ui/quick_customer_dialog.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -62,9 +64,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The button of a contact row: its glyph and tooltip by the kind of value, the link it opens (none for a value
+    // only copied) and what it says when the value gives no link to open.
+    struct ContactAction
+    {
+        KorvanIcon icon = KorvanIcon::person;
+        QString tip;
+        std::optional<QUrl> link;
+        QString refused;
+    };
+
     void showSelected();
     void rebuildContacts();
-    void addContactRow(const QString &value, const QString &caption, const QString &actionTip, std::optional<QUrl> link,
+    void addContactRow(const QString &value, const QString &caption, const ContactAction &action,
                        const QString &copied);
     void choose(const CustomerModel &customer);
 
