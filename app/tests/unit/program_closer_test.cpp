@@ -137,6 +137,9 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
+        // The unit the last case closed over ends, failed as never answered, before this case's ✕: after it, it
+        // would count against this close.
+        letAnswersArrive();
         testing::PendingAnswers<int> pending;
         closeWhileSaving(pending);
         clock->advance(19s);
