@@ -7,6 +7,7 @@
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/snack_bar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSaving = u"Salvataggio in corso..."_s;
+const QString kProgramStays = u"Un salvataggio non è arrivato: il programma resta aperto."_s;
+const QString kSessionStays = u"Un salvataggio non è arrivato: la sessione resta aperta."_s;
+// Longer than a page's bar: the user has to read why the window did not do what was asked.
+constexpr std::chrono::seconds kStayingNoticeTime{8};
 
 // Dims the window while it waits, and takes the clicks that would start more work on a closing program.
 class SavingNotice final : public QWidget
@@ -57,7 +62,8 @@ ProgramCloser::ProgramCloser(QWidget *root, std::shared_ptr<UnitsInFlight> units
     : QObject(parent),
       m_root(root),
       m_units(std::move(units)),
-      m_patience(clock->createTimer([this] { askToCloseAnyway(); }))
+      m_clock(std::move(clock)),
+      m_patience(m_clock->createTimer([this] { askToCloseAnyway(); }))
 {
     // Queued: the unit that ended is still handing its answer over when it says so.
     connect(
@@ -110,13 +116,16 @@ bool ProgramCloser::eventFilter(QObject *watched, QEvent *event)
 void ProgramCloser::leave(Leaving how)
 {
     m_leaving = how;
+    m_failuresBefore = m_units->failures();
+    // A close or a sign-out tried again has its own answer: the last one's no longer applies.
+    if (SnackBar *stayed = m_root ? SnackBar::current(m_root, SnackBar::Edge::top) : nullptr)
+        stayed->dismiss();
     QMetaObject::invokeMethod(
         this, [this] { beginClosing(); }, Qt::QueuedConnection);
 }
 
 void ProgramCloser::beginClosing()
 {
-    m_failuresBefore = m_units->failures();
     const QPointer<ProgramCloser> self = this;
     const bool mayClose = askPages();
     if (!self)
@@ -153,7 +162,7 @@ void ProgramCloser::waitForUnits()
 {
     // A save a page's answer started may have failed already.
     if (aUnitFailed()) {
-        stay();
+        stayOverAFailedSave();
         return;
     }
     if (m_units->count() == 0) {
@@ -177,7 +186,7 @@ void ProgramCloser::unitsEnded()
         // Whatever still runs goes on, and a second close waits for it as the first did.
         if (m_question)
             m_question->reject();
-        stay();
+        stayOverAFailedSave();
         return;
     }
     if (m_units->count() > 0)
@@ -197,6 +206,16 @@ void ProgramCloser::stay()
     stopWaiting();
     m_signOut = {};
     m_closeAfterSigningOut = false;
+}
+
+// Said by the window itself: the page whose save failed may be gone, or may tell only of its record, saved over a
+// write of it that was let fail.
+void ProgramCloser::stayOverAFailedSave()
+{
+    const bool signingOut = m_leaving == Leaving::signingOut;
+    stay();
+    if (m_root)
+        SnackBar::showOnTop(m_root, signingOut ? kSessionStays : kProgramStays, kSnackRed, kStayingNoticeTime, m_clock);
 }
 
 // The units ended well; the pages are asked once more, as one may hold edits again that were typed while it saved.

@@ -23,7 +23,8 @@ class UnitsInFlight;
 // While it runs, the window says that it is saving; when it has not ended after a while, the user is asked whether
 // to close, or sign out, all the same, and asked again after as long. A unit that ends in failure meanwhile ends
 // the close, or the sign-out: the program stays as it was, its page telling the failure and holding its edits,
-// and the user decides again.
+// the window saying on its own why it stays (the page that failed may be gone, or may say that its record is saved
+// over a write of it that was let fail), and the user decides again.
 class ProgramCloser final : public QObject
 {
     Q_OBJECT
@@ -57,6 +58,7 @@ private:
     [[nodiscard]] bool aUnitFailed() const;
     void unitsEnded();
     void stay();
+    void stayOverAFailedSave();
     void askAgain();
     void askToCloseAnyway();
     void showNotice();
@@ -65,11 +67,13 @@ private:
 
     QPointer<QWidget> m_root;
     std::shared_ptr<UnitsInFlight> m_units;
+    std::shared_ptr<Clock> m_clock;
     std::unique_ptr<ClockTimer> m_patience;
     QPointer<QWidget> m_notice;
     QPointer<QDialog> m_question;
     Leaving m_leaving = Leaving::no;
-    // The units of the run that had failed when this close began: one more ends it.
+    // The units of the run that had failed at the ✕ or the "Logout" itself: one more ends the close. Read there, not
+    // once the close begins a turn later, so that a failure landing in that turn is not taken for an older one.
     int m_failuresBefore = 0;
     // The session's own sign-out, handed over while the sign-out waits.
     std::function<void()> m_signOut;

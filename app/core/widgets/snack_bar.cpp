@@ -18,7 +18,7 @@ namespace {
 constexpr int kVerticalPadding = 14;
 constexpr int kHorizontalPadding = 16;
 constexpr int kSideMargin = 16;
-constexpr int kBottomMargin = 24;
+constexpr int kEdgeMargin = 24;
 constexpr int kLeadSize = 20;
 constexpr int kLeadGap = 12;
 
@@ -36,10 +36,17 @@ QWidget *leadWidget(const SnackBarLead &lead, const QColor &colour, QWidget *bar
     return icon;
 }
 
+QString nameAt(SnackBar::Edge edge)
+{
+    return edge == SnackBar::Edge::top ? u"snackBarOnTop"_s : u"snackBar"_s;
+}
+
 } // namespace
 
-SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead)
-    : PlainLabel(text, window), m_textLeft(kHorizontalPadding + (lead.isEmpty() ? 0 : kLeadSize + kLeadGap))
+SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead, Edge edge)
+    : PlainLabel(text, window),
+      m_textLeft(kHorizontalPadding + (lead.isEmpty() ? 0 : kLeadSize + kLeadGap)),
+      m_edge(edge)
 {
     // A bar on kSnackRed is a failure: drawn in the error colour of the theme in force, so that it reads in both.
     // Any other fill is deepened where the white text would not read on it (a light green, a light blue).
@@ -47,12 +54,12 @@ SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &backgroun
     const bool failed = background == kSnackRed && scheme.error.isValid();
     const QColor foreground = failed && scheme.onError.isValid() ? scheme.onError : QColor(Qt::white);
     const QColor fill = failed ? scheme.error : fillUnderWhiteText(background);
-    setObjectName(u"snackBar"_s);
+    setObjectName(nameAt(edge));
     setWordWrap(true);
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QLabel#snackBar { background: %1; color: %2; border-radius: 6px; padding: %3px %4px %3px %5px;"
-                  " font-size: 14px; }"_s.arg(fill.name(), foreground.name())
+    setStyleSheet(u"QLabel#%1 { background: %2; color: %3; border-radius: 6px; padding: %4px %5px %4px %6px;"
+                  " font-size: 14px; }"_s.arg(objectName(), fill.name(), foreground.name())
                       .arg(kVerticalPadding)
                       .arg(kHorizontalPadding)
                       .arg(m_textLeft));
@@ -64,11 +71,11 @@ SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &backgroun
     window->installEventFilter(this);
 }
 
-SnackBar *SnackBar::current(const QWidget *context)
+SnackBar *SnackBar::current(const QWidget *context, Edge edge)
 {
     if (!context)
         return nullptr;
-    return context->window()->findChild<SnackBar *>(u"snackBar"_s, Qt::FindDirectChildrenOnly);
+    return context->window()->findChild<SnackBar *>(nameAt(edge), Qt::FindDirectChildrenOnly);
 }
 
 SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &background,
@@ -80,10 +87,23 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &ba
 SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &background, const SnackBarLead &lead,
                          std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock)
 {
+    return open(context, text, background, lead, Edge::bottom, duration, clock);
+}
+
+SnackBar *SnackBar::showOnTop(QWidget *context, const QString &text, const QColor &background,
+                              std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock)
+{
+    return open(context, text, background, SnackBarLead{}, Edge::top, duration, clock);
+}
+
+SnackBar *SnackBar::open(QWidget *context, const QString &text, const QColor &background, const SnackBarLead &lead,
+                         Edge edge, std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock)
+{
     QWidget *window = context->window();
-    if (SnackBar *previous = current(context))
+    if (SnackBar *previous = current(context, edge))
         previous->dismiss();
-    auto *bar = new SnackBar(window, text, background, lead);
+    auto *bar = new SnackBar(window, text, background, lead, edge);
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents, edge == Edge::top);
     bar->place();
     bar->QLabel::show();
     bar->raise();
@@ -112,8 +132,9 @@ void SnackBar::place()
 {
     const QWidget *window = parentWidget();
     const int width = std::max(1, std::min(window->width() - 2 * kSideMargin, 560));
-    const int height = std::min(neededHeight(width), std::max(1, window->height() - kBottomMargin));
-    setGeometry((window->width() - width) / 2, std::max(0, window->height() - height - kBottomMargin), width, height);
+    const int height = std::min(neededHeight(width), std::max(1, window->height() - kEdgeMargin));
+    const int top = m_edge == Edge::top ? kEdgeMargin : window->height() - height - kEdgeMargin;
+    setGeometry((window->width() - width) / 2, std::max(0, std::min(top, window->height() - height)), width, height);
     if (m_lead)
         m_lead->move(kHorizontalPadding, (height - kLeadSize) / 2);
 }

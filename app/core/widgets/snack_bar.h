@@ -23,11 +23,14 @@ struct SnackBarLead
 };
 
 // A short message at the bottom of the window that goes away by itself; a new one replaces the
-// one shown.
+// one shown. The window's word on itself (the program staying open) goes at the top, in a bar of its own, so that
+// what a page told at the bottom stays in sight beside it.
 class SnackBar final : public PlainLabel
 {
     Q_OBJECT
 public:
+    enum class Edge { bottom, top };
+
     static SnackBar *show(QWidget *context, const QString &text, const QColor &background,
                           std::chrono::milliseconds duration = std::chrono::seconds(4),
                           const std::shared_ptr<Clock> &clock = Clock::system());
@@ -35,21 +38,30 @@ public:
                           std::chrono::milliseconds duration = std::chrono::seconds(4),
                           const std::shared_ptr<Clock> &clock = Clock::system());
 
-    // The bar shown in the window of the widget, if any.
-    [[nodiscard]] static SnackBar *current(const QWidget *context);
+    // The window's own bar, over the page's title row: it takes none of the clicks meant for what it covers.
+    static SnackBar *showOnTop(QWidget *context, const QString &text, const QColor &background,
+                               std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock);
+
+    // The bar shown at that edge of the window of the widget, if any.
+    [[nodiscard]] static SnackBar *current(const QWidget *context, Edge edge = Edge::bottom);
 
     // The icon or spinner before the text; none on a bar of text alone.
     [[nodiscard]] QWidget *lead() const { return m_lead; }
 
-private:
-    SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead);
-    void place();
+    // Goes before its time, what it said no longer holding.
     void dismiss();
+
+private:
+    SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead, Edge edge);
+    static SnackBar *open(QWidget *context, const QString &text, const QColor &background, const SnackBarLead &lead,
+                          Edge edge, std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock);
+    void place();
     bool eventFilter(QObject *watched, QEvent *event) override;
     [[nodiscard]] int neededHeight(int width) const;
 
     QWidget *m_lead = nullptr;
     int m_textLeft = 0;
+    Edge m_edge = Edge::bottom;
 };
 
 inline const QColor kSnackRed = QColor(0xFFFF5252);

@@ -8,6 +8,7 @@
 #include "features/customers/blocs/customers_list_cubit.h"
 
 #include "closing_mid_save.h"
+#include "shared_rows.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,8 @@ QStringList arrivedAndNotified(ClosingMidSave &test)
     return missing;
 }
 
+} // namespace
+
 // A new order of the row's customer, to be told on an alternative number the customer does not have yet.
 QWidget *newOrderForm(ClosingMidSave &test, QWidget *host)
 {
@@ -103,6 +106,8 @@ QStringList storedWithReceiptAndNumber(ClosingMidSave &test)
         missing.append(u"the receipt"_s);
     return missing;
 }
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Orders, ClosingMidSave,
                          ::testing::Values(SavingPage{"ArrivalSheetWhileTheArrivalIsStored", arrivalSheet,

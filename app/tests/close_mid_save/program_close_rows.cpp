@@ -1,4 +1,5 @@
 #include "core/blocs/launch.h"
+#include "core/blocs/list_cubit.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
 #include "core/di/service_locator.h"
@@ -131,9 +132,24 @@ protected:
             relay->releaseHeld();
     }
 
+    static inline const QString kProgramStays = u"Un salvataggio non è arrivato: il programma resta aperto."_s;
+    static inline const QString kSessionStays = u"Un salvataggio non è arrivato: la sessione resta aperta."_s;
+
+    // The window says on its own, at its top, why it stays, beside whatever the page says at the bottom.
+    void expectTheWindowSaysWhyItStays(const QString &why)
+    {
+        QString said;
+        EXPECT_TRUE(waitUntil([&] {
+            const SnackBar *bar = SnackBar::current(&window, SnackBar::Edge::top);
+            said = bar && bar->isVisible() ? bar->text() : QString();
+            return !said.isEmpty();
+        })) << "the window stayed saying nothing";
+        EXPECT_EQ(said.toStdString(), why.toStdString());
+    }
+
     // The page tells of its failed save as it would with no close: in a bar of the window, its edits kept for
-    // another try.
-    void expectTheFailureShown(const SavingPage &row)
+    // another try; the window says why it stays.
+    void expectTheFailureShown(const SavingPage &row, const QString &why)
     {
         const QString expected = row.timesOut ? kServerTimeoutText : kServerFaultText;
         QString shown;
@@ -152,6 +168,8 @@ protected:
         EXPECT_TRUE(window.isVisible()) << "the program closed over a save that did not arrive";
         EXPECT_TRUE(m_page && m_page->isVisible()) << "the page went with its edits";
         EXPECT_EQ(closer->closeAnywayQuestion(), nullptr);
+        expectTheWindowSaysWhyItStays(why);
+        EXPECT_TRUE(SnackBar::current(m_page)) << "the window's word took the place of the page's";
     }
 
     // A short time-out, for a save whose write the relay keeps unanswered: the client's own would take 30 s.
@@ -265,9 +283,8 @@ TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
     expectSignedOutWithTheWholeUnit();
 }
 
-// The program's main window closed while text typed in a note waits for the typing pause to be written: the text
-// is written before the program ends, as a save already on its way is.
-class ClosingTheProgramWhileANoteIsTyped : public LeavingTheProgramMidSave
+// The shop owner's new note in the editor of the program's main window, typed.
+class LeavingWhileANoteIsTyped : public LeavingTheProgramMidSave
 {
 protected:
     static constexpr auto kTyped = "Ritirare il Pixel di Rossi";
@@ -297,9 +314,22 @@ protected:
         return {};
     }
 
+    // The note typed as its user types it.
+    static void type(ClosingMidSave &, QWidget *editor)
+    {
+        QTest::keyClicks(editor->findChild<QLineEdit *>(u"noteTitle"_s), QString::fromUtf8(kTyped));
+    }
+
+    [[nodiscard]] const NotesCubit &notes() const { return *m_notes; }
+
 private:
     std::shared_ptr<NotesCubit> m_notes;
 };
+
+// The program's main window closed while text typed in a note waits for the typing pause to be written: the text
+// is written before the program ends, as a save already on its way is.
+class ClosingTheProgramWhileANoteIsTyped : public LeavingWhileANoteIsTyped
+{};
 
 TEST_F(ClosingTheProgramWhileANoteIsTyped, TheTextIsStoredBeforeTheProgramEnds)
 {
@@ -309,7 +339,7 @@ TEST_F(ClosingTheProgramWhileANoteIsTyped, TheTextIsStoredBeforeTheProgramEnds)
     NoteFormScreen *editor = noteEditor();
     window.show();
     ASSERT_TRUE(waitForRequestsToEnd(*client));
-    QTest::keyClicks(editor->findChild<QLineEdit *>(u"noteTitle"_s), QString::fromUtf8(kTyped));
+    type(*this, editor);
 
     window.close();
     expectSavingNotice();
@@ -317,6 +347,74 @@ TEST_F(ClosingTheProgramWhileANoteIsTyped, TheTextIsStoredBeforeTheProgramEnds)
     ASSERT_TRUE(end.missingAtTheEnd()) << "the window never closed";
     EXPECT_EQ(end.missingAtTheEnd()->join(u", "_s).toStdString(), "");
     EXPECT_TRUE(waitForRequestsToEnd(*client));
+}
+
+// The user signed out while a note's edit is written, and the write is never answered: at 20 s the user is asked
+// whether to sign out all the same, and while asked the client gives up on the write. The question goes, the session
+// stays signed in, the window says why, and the notes tell the failure as they tell any failed save of a note.
+class SigningOutWhileANoteIsTyped : public LeavingWhileANoteIsTyped
+{};
+
+TEST_F(SigningOutWhileANoteIsTyped, AnEditThatTimesOutKeepsTheSessionSayingWhy)
+{
+    const SavingPage edit{.name = "NoteEditTimingOutDuringTheSignOut",
+                          .open = [this](ClosingMidSave &, QWidget *) -> QWidget * { return noteEditor(); },
+                          .save = type,
+                          .closesDuring = u"POST /rest/v1/rpc/save_note"_s,
+                          .missing = noteStored,
+                          .timesOut = true};
+    ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(edit));
+    ModalScript question({[](QDialog &asked) {
+        // Only a bound: a question left open by a failure nobody heard ends the test.
+        QTimer::singleShot(std::chrono::seconds(20), &asked, &QDialog::reject);
+    }});
+    patience->advance(ProgramCloser::kPatience);
+    EXPECT_EQ(question.dialogsSeen(), 1);
+    relay->dropHeld();
+
+    expectTheWindowSaysWhyItStays(kSessionStays);
+    EXPECT_EQ(closer->closeAnywayQuestion(), nullptr);
+    EXPECT_EQ(closer->savingNotice(), nullptr);
+    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out over the edit that did not arrive";
+    EXPECT_FALSE(endedTheSession());
+    EXPECT_EQ(notes().state().status, ListStatus::error);
+    EXPECT_TRUE(notes().state().error.contains(kServerTimeoutText)) << notes().state().error.toStdString();
+}
+
+// The ticket's or the order's alternative number, written back to the customer after the record, refused while the
+// close or the sign-out waits. The form lets that write fail and calls its record saved; but what was typed did not
+// all arrive, so the program stays open, or the session signed in, and the window says why, as the form does not.
+class LeavingOverARefusedAlternativeNumber : public LeavingTheProgramMidSave
+{
+protected:
+    // The record is stored; only the number written back is missing.
+    void expectOnlyTheNumberMissing()
+    {
+        EXPECT_TRUE(waitForRequestsToEnd(*client));
+        EXPECT_EQ(GetParam().missing(*this).join(u", "_s).toStdString(), "the customer's alternative number");
+    }
+};
+
+TEST_P(LeavingOverARefusedAlternativeNumber, TheProgramStaysOpenSayingWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(closeWhileSaving(GetParam()));
+    relay->releaseHeld();
+    expectTheWindowSaysWhyItStays(kProgramStays);
+    EXPECT_EQ(closer->savingNotice(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(closedTheWindow());
+    expectOnlyTheNumberMissing();
+}
+
+TEST_P(LeavingOverARefusedAlternativeNumber, TheSessionStaysSignedInSayingWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(GetParam()));
+    relay->releaseHeld();
+    expectTheWindowSaysWhyItStays(kSessionStays);
+    EXPECT_EQ(closer->savingNotice(), nullptr);
+    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated);
+    EXPECT_FALSE(endedTheSession());
+    expectOnlyTheNumberMissing();
 }
 
 const SavingPage kQuickProduct{"QuickProductWhileTheBrandsAreRead", quickProductDialog, createProduct,
@@ -346,7 +444,7 @@ protected:
         EXPECT_EQ(question.dialogsSeen(), 1);
         if (moment == Moment::afterTheUserChoseToWait)
             failTheHeldRequest(row);
-        ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row));
+        ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row, kProgramStays));
 
         ASSERT_NO_FATAL_FAILURE(saveHeld(row));
         window.close();
@@ -376,7 +474,7 @@ TEST_P(SigningOutOverAFailedSave, TheSessionStaysAndThePageTellsTheFailure)
     const SavingPage &row = GetParam();
     ASSERT_NO_FATAL_FAILURE(signOutWhileSaving(row));
     failTheHeldRequest(row);
-    ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row));
+    ASSERT_NO_FATAL_FAILURE(expectTheFailureShown(row, kSessionStays));
     EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out over the failed save";
     EXPECT_FALSE(endedTheSession());
 
@@ -439,6 +537,21 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramOverAFailedSave,
                                            refused(kStore, "StoreRefused"), timingOut(kStore, "StoreTimedOut"),
                                            refused(kShipment, "ShipmentRefused"),
                                            timingOut(kShipment, "ShipmentTimedOut")),
+                         rowName);
+
+INSTANTIATE_TEST_SUITE_P(Program, LeavingOverARefusedAlternativeNumber,
+                         ::testing::Values(SavingPage{.name = "TicketFormsNumber",
+                                                      .open = ticketForm,
+                                                      .save = saveTicket,
+                                                      .closesDuring = u"PATCH /rest/v1/customers"_s,
+                                                      .missing = storedWithNumber,
+                                                      .refusedWith = 503},
+                                           SavingPage{.name = "OrderFormsNumber",
+                                                      .open = newOrderForm,
+                                                      .save = createOrder,
+                                                      .closesDuring = u"PATCH /rest/v1/customers"_s,
+                                                      .missing = storedWithReceiptAndNumber,
+                                                      .refusedWith = 503}),
                          rowName);
 
 INSTANTIATE_TEST_SUITE_P(Program, SigningOutOverAFailedSave,

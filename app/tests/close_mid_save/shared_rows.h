@@ -63,4 +63,19 @@ void saveTask(ClosingMidSave &test, QWidget *page);
 // What the stack lacks of the new task.
 QStringList taskStored(ClosingMidSave &test);
 
+// A stored ticket of a new customer on the ticket form's holder, typed with an alternative number the customer does
+// not have yet.
+QWidget *ticketForm(ClosingMidSave &test, QWidget *host);
+// Saves the ticket as the form's button does.
+void saveTicket(ClosingMidSave &test, QWidget *page);
+// What the stack lacks of the ticket's save: the ticket with its number, and the customer's alternative number.
+QStringList storedWithNumber(ClosingMidSave &test);
+
+// A new order's form of a stored customer, to be told on an alternative number the customer does not have yet.
+QWidget *newOrderForm(ClosingMidSave &test, QWidget *host);
+// Types the order and creates it as the form's button does.
+void createOrder(ClosingMidSave &test, QWidget *page);
+// What the stack lacks of the order's save: the order, the customer's alternative number and the receipt.
+QStringList storedWithReceiptAndNumber(ClosingMidSave &test);
+
 } // namespace korvan::testing

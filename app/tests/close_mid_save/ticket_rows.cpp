@@ -58,32 +58,6 @@ TicketModel typedTicket(ClosingMidSave &test, const QString &customer, const QSt
     return ticket;
 }
 
-// The typed ticket on the form's holder. The holder lives on a page of its own, as its screen holds it.
-QWidget *ticketForm(ClosingMidSave &test, QWidget *host)
-{
-    const TicketModel ticket = typedTicket(test, u"anna bianchi"_s, u"Schermo rotto"_s);
-    auto *page = new QWidget(host);
-    new TicketFormCubit(TicketFormSources::of(test.tickets, test.customers, test.timeline, test.company,
-                                              [store = test.tenant.storeId] { return std::optional(store); }),
-                        std::nullopt, ticket, page);
-    return page;
-}
-
-void saveTicket(ClosingMidSave &, QWidget *page)
-{
-    launch(page->findChild<TicketFormCubit *>()->saveTicket());
-}
-
-QStringList storedWithNumber(ClosingMidSave &test)
-{
-    QStringList missing;
-    if (test.stored<TicketModel>(u"tickets"_s, test.ids.value(0)).alternativePhoneNumber != kAlternative)
-        missing.append(u"the ticket"_s);
-    if (test.stored<CustomerModel>(u"customers"_s, *test.customer.id).alternativePhoneNumber != kAlternative)
-        missing.append(u"the customer's alternative number"_s);
-    return missing;
-}
-
 void takeInCharge(ClosingMidSave &test, QWidget *page)
 {
     launch(page->findChild<TicketFormCubit *>()->takeInCharge(test.tenant.staffId, u"Giulia"_s));
@@ -111,6 +85,32 @@ private:
 };
 
 } // namespace
+
+// The typed ticket on the form's holder. The holder lives on a page of its own, as its screen holds it.
+QWidget *ticketForm(ClosingMidSave &test, QWidget *host)
+{
+    const TicketModel ticket = typedTicket(test, u"anna bianchi"_s, u"Schermo rotto"_s);
+    auto *page = new QWidget(host);
+    new TicketFormCubit(TicketFormSources::of(test.tickets, test.customers, test.timeline, test.company,
+                                              [store = test.tenant.storeId] { return std::optional(store); }),
+                        std::nullopt, ticket, page);
+    return page;
+}
+
+void saveTicket(ClosingMidSave &, QWidget *page)
+{
+    launch(page->findChild<TicketFormCubit *>()->saveTicket());
+}
+
+QStringList storedWithNumber(ClosingMidSave &test)
+{
+    QStringList missing;
+    if (test.stored<TicketModel>(u"tickets"_s, test.ids.value(0)).alternativePhoneNumber != kAlternative)
+        missing.append(u"the ticket"_s);
+    if (test.stored<CustomerModel>(u"customers"_s, *test.customer.id).alternativePhoneNumber != kAlternative)
+        missing.append(u"the customer's alternative number"_s);
+    return missing;
+}
 
 // The files card of a stored ticket, whose computer's dialog picks one photo.
 QWidget *filesCard(ClosingMidSave &test, QWidget *host)

@@ -13,6 +13,7 @@
 #include "core/time/manual_clock.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/snack_bar.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/ui/operation_form_screen.h"
 
@@ -75,6 +76,16 @@ protected:
                spinner->isSpinning();
     }
 
+    // What the window says of itself at its top: why it stayed, when it did.
+    [[nodiscard]] QString windowNotice() const
+    {
+        const SnackBar *bar = SnackBar::current(&window, SnackBar::Edge::top);
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+
+    static inline const QString kProgramStays = u"Un salvataggio non è arrivato: il programma resta aperto."_s;
+    static inline const QString kSessionStays = u"Un salvataggio non è arrivato: la sessione resta aperta."_s;
+
     std::shared_ptr<UnitsInFlight> units = std::make_shared<UnitsInFlight>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     QWidget window;
@@ -126,6 +137,9 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
+        // The unit the last case closed over ends, failed as never answered, before this case's ✕: after it, it
+        // would count against this close.
+        letAnswersArrive();
         testing::PendingAnswers<int> pending;
         closeWhileSaving(pending);
         clock->advance(19s);
@@ -157,7 +171,7 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
 }
 
 // A unit the close waited for fails, at any moment of the wait: the program stays open, the notice and the question
-// go, and the user decides again with a second close, which waits for nothing more.
+// go, the window says why it stays, and the user decides again with a second close, which waits for nothing more.
 TEST_F(ProgramCloserTest, AUnitThatFailsKeepsTheProgramOpenUntilClosedAgain)
 {
     struct Case
@@ -200,6 +214,7 @@ TEST_F(ProgramCloserTest, AUnitThatFailsKeepsTheProgramOpenUntilClosedAgain)
         EXPECT_TRUE(window.isVisible()) << "closed over a save that did not arrive";
         EXPECT_EQ(closer.savingNotice(), nullptr);
         EXPECT_EQ(closer.closeAnywayQuestion(), nullptr);
+        EXPECT_EQ(windowNotice(), kProgramStays);
         clock->advance(40s);
         letAnswersArrive();
         EXPECT_EQ(script.dialogsSeen(), test.waited < 20s ? 0 : 1) << "asked whether to close a close given up";
@@ -271,10 +286,39 @@ TEST_F(SigningOut, AUnitThatFailsKeepsTheSessionUntilSignedOutAgain)
     EXPECT_FALSE(signedOut()) << "signed out over a save that did not arrive";
     EXPECT_EQ(closer.savingNotice(), nullptr);
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(windowNotice(), kSessionStays);
 
     launch(session->signOut());
     EXPECT_TRUE(testing::settle([this] { return signedOut(); }));
     EXPECT_TRUE(window.isVisible());
+}
+
+// A save that fails in the very turn of the ✕ or the "Logout", before the close has begun, is newer than the close:
+// the program stays open, or the session signed in, saying why.
+TEST_F(SigningOut, AFailureLandingInTheTurnOfTheCloseCountsAgainstIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> leave;
+        std::function<bool()> left;
+        QString said;
+    };
+    const std::vector<Case> cases{
+        {"close", [this] { window.close(); }, [this] { return !window.isVisible(); }, kProgramStays},
+        {"signOut", [this] { launch(session->signOut()); }, [this] { return signedOut(); }, kSessionStays},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        {
+            UnitsInFlight::Ticket saving = UnitsInFlight::enter();
+            test.leave();
+            saving.failed();
+        }
+        letAnswersArrive();
+        EXPECT_FALSE(test.left()) << "left over a save that failed after the click";
+        EXPECT_EQ(windowNotice(), test.said);
+    }
 }
 
 // The window closed while the sign-out waits is not forgotten: the program signs out, then closes.
@@ -360,6 +404,7 @@ TEST_F(ClosingOverUnsavedEdits, CancelKeepsTheProgramOpenWithTheEdits)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_EQ(windowNotice(), QString()) << "the user chose to stay: nothing failed";
     EXPECT_EQ(screen->noteField()->toPlainText(), u"da tenere"_s);
     EXPECT_TRUE(sent.isEmpty());
 }
@@ -401,10 +446,12 @@ TEST_F(ClosingOverUnsavedEdits, ASaveThatFailsKeepsTheProgramOpenAndTheNextClose
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isVisible()) << "the edits were not written";
     EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_EQ(windowNotice(), kProgramStays);
     EXPECT_EQ(screen->noteField()->toPlainText(), u"da salvare"_s);
 
     window.close();
     letAnswersArrive();
+    EXPECT_EQ(windowNotice(), QString()) << "a close tried again has an answer of its own";
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(window.isVisible()) << "the user chose to stay";
     EXPECT_EQ(screen->noteField()->toPlainText(), u"da salvare"_s);

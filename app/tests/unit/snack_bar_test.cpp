@@ -1,5 +1,6 @@
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
+#include "core/time/manual_clock.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
@@ -14,6 +15,7 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 const QString kLongFailure = u"Impossibile accedere: e-mail o password non corrette. Controlla i dati inseriti e "
                              u"riprova; se il problema continua, chiedi all'amministratore di reimpostarla."_s;
@@ -126,6 +128,34 @@ TEST_P(SnackBarTest, ShowsItsIconOrSpinnerBeforeTheText)
     EXPECT_TRUE(waiting->rect().contains(spinner->geometry()));
 
     EXPECT_EQ(SnackBar::show(&window, u"Solo testo"_s, kSnackGreen)->lead(), nullptr);
+}
+
+// The window's own bar sits at the top, in the theme's error colour, beside the page's bar at the bottom: neither
+// replaces the other, both are whole inside the window, and the top one lets the clicks through to what it covers.
+TEST_P(SnackBarTest, TheWindowsOwnBarAtTheTopLeavesThePagesBarInSight)
+{
+    const auto clock = std::make_shared<ManualClock>();
+    SnackBar *page = SnackBar::show(&window, kLongFailure, kSnackRed);
+    SnackBar *own = SnackBar::showOnTop(&window, u"Un salvataggio non è arrivato"_s, kSnackRed, 8s, clock);
+    QApplication::processEvents();
+    EXPECT_EQ(SnackBar::current(&window), page);
+    EXPECT_EQ(SnackBar::current(&window, SnackBar::Edge::top), own);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(window.rect().contains(own->geometry()));
+    EXPECT_LT(own->geometry().bottom(), page->geometry().top());
+    EXPECT_LT(own->geometry().top(), window.height() / 2);
+    EXPECT_TRUE(own->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(page->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QImage shot = own->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 3).rgb(), GetParam().theme().scheme.error.rgb());
+
+    SnackBar *again = SnackBar::showOnTop(&window, u"Di nuovo"_s, kSnackRed, 8s, clock);
+    QApplication::processEvents();
+    EXPECT_EQ(SnackBar::current(&window, SnackBar::Edge::top), again);
+    EXPECT_EQ(SnackBar::current(&window), page) << "a new top bar replaced the page's";
+    clock->advance(8s);
+    QApplication::processEvents();
+    EXPECT_EQ(SnackBar::current(&window, SnackBar::Edge::top), nullptr) << "gone in its time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SnackBarTest,
