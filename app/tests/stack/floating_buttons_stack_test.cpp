@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatingButtonCase{"Operations", "/operations", "operationAddButton", "operationCard"},
                       FloatingButtonCase{"Tickets", "/tickets", "newTicketButton", "ticketList"},
                       FloatingButtonCase{"Providers", "/master-data/providers", "newProviderButton", "providerList"}),
-    [](const ::testing::TestParamInfo<FloatingButtonCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FloatingButtonCase> &row) { return std::string(row.param.name); });
 
 class NewNoteButton : public FloatingButtons
 {};
