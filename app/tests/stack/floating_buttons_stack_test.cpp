@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatingButtonCase{"Staff", "/master-data/staff", "staffAddButton", "staffCards"},
                       FloatingButtonCase{"Reminders", "/settings/reminderSettings", "addReminderButton",
                                          "reminderCard"},
-                      FloatingButtonCase{"Operations", "/operations", "operationAddButton", "operationCard"},
+                      FloatingButtonCase{"Operations", "/operations", "operationAddButton", "operationGridArea"},
                       FloatingButtonCase{"Tickets", "/tickets", "newTicketButton", "ticketList"},
                       FloatingButtonCase{"Providers", "/master-data/providers", "newProviderButton", "providerList"}),
     [](const ::testing::TestParamInfo<FloatingButtonCase> &row) { return std::string(row.param.name); });
