@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -17,7 +18,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVariant>
 
 #include <algorithm>
@@ -67,6 +71,23 @@ QPixmap screenshotOf(QWidget &window)
 bool startsAlike(const QString &name, const QString &stem)
 {
     return stem.isEmpty() || name.startsWith(stem);
+}
+
+// Where a user clicks a button: the middle of what takes the click, for a check box or a radio button its mark and
+// words, which may be far narrower than the row its layout gives it.
+QPoint clickPoint(const QAbstractButton &button)
+{
+    const bool box = qobject_cast<const QCheckBox *>(&button);
+    if (!box && !qobject_cast<const QRadioButton *>(&button))
+        return button.rect().center();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    return button.style()
+        ->subElementRect(box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, &button)
+        .center();
 }
 
 // A widget as a failure names it: its class and name, and for an unnamed one the nearest named widget it is in.
@@ -339,7 +360,7 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
                            ? findButtonShowing(step.value(u"click"_s).toString(), step.value(u"text"_s).toString())
                            : qobject_cast<QAbstractButton *>(
                                  find(step.value(u"click"_s).toString(), step.value(u"nth"_s).toInt()));
-        return button && button->isEnabled() && clickAt(button, button->rect().center());
+        return button && button->isEnabled() && clickAt(button, clickPoint(*button));
     }
     if (step.contains(u"tap"_s)) {
         QWidget *widget = find(step.value(u"tap"_s).toString(), step.value(u"nth"_s).toInt());

@@ -22,10 +22,11 @@ namespace korvan::host {
 //   {"set": "name", "text": "..."}      type into a text field (the field, or the line edit or plain
 //                                       text editor inside it),
 //                                       or else into the text field whose label is the name
-//   {"click": "name"}                   a mouse click at the centre of a button, once this step is over (a
-//                                       modal dialog it opens runs its own loop, in which the next steps go
-//                                       on); it lands on what the screen shows there, and the step waits
-//                                       while that is another widget, which a failure then names
+//   {"click": "name"}                   a mouse click at the centre of a button (of a check box's mark and
+//                                       words), once this step is over (a modal dialog it opens runs its own
+//                                       loop, in which the next steps go on); it lands on what the screen
+//                                       shows there, and the step waits while that is another widget, which
+//                                       a failure then names
 //   {"click": "name", "text": "..."}   likewise the one of the buttons of that name that shows the text
 //   {"press": "name", "key": "Return"}  a key typed into the widget, likewise after this step
 //   {"tap": "name"}                     a mouse click in the middle of any widget (a card), likewise;
