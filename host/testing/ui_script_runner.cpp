@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -17,7 +18,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVariant>
 
 #include <algorithm>
@@ -67,6 +71,37 @@ QPixmap screenshotOf(QWidget &window)
 bool startsAlike(const QString &name, const QString &stem)
 {
     return stem.isEmpty() || name.startsWith(stem);
+}
+
+// Where a user clicks a button: the middle of what takes the click, for a check box or a radio button its mark and
+// words, which may be far narrower than the row its layout gives it.
+QPoint clickPoint(const QAbstractButton &button)
+{
+    const bool box = qobject_cast<const QCheckBox *>(&button);
+    if (!box && !qobject_cast<const QRadioButton *>(&button))
+        return button.rect().center();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    return button.style()
+        ->subElementRect(box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, &button)
+        .center();
+}
+
+// A widget as a failure names it: its class and name, and for an unnamed one the nearest named widget it is in.
+QString describe(const QWidget *widget)
+{
+    if (!widget)
+        return u"no window of the program"_s;
+    QString named = u"%1 \"%2\""_s.arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+    const QWidget *holder = widget->parentWidget();
+    while (widget->objectName().isEmpty() && holder && holder->objectName().isEmpty())
+        holder = holder->parentWidget();
+    if (widget->objectName().isEmpty() && holder)
+        named += u" in "_s + describe(holder);
+    return named;
 }
 
 } // namespace
@@ -165,6 +200,33 @@ QWidget *UiScriptRunner::findEditorLabelled(const QString &label) const
     return labelled(m_window);
 }
 
+bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
+{
+    // As a user's mouse: the press and the release land on what the screen shows at that point, so a widget
+    // drawn over the one meant (even one whose background lets it show through) takes them. Until the point
+    // shows the widget or one of its own (a window still opening, a page sliding in), the step waits.
+    const QPoint global = widget->mapToGlobal(point);
+    QWidget *found = QApplication::widgetAt(global);
+    if (found != widget && !widget->isAncestorOf(found)) {
+        m_covered =
+            u"%1 is covered at %2,%3 by %4"_s.arg(describe(widget)).arg(point.x()).arg(point.y()).arg(describe(found));
+        return false;
+    }
+    // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the next steps go on.
+    const QPointer<QWidget> target = found;
+    QTimer::singleShot(0, found, [target, global] {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            if (!target)
+                return;
+            const QPointF local = target->mapFromGlobal(QPointF(global));
+            QMouseEvent event(type, local, QPointF(global), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        }
+    });
+    return true;
+}
+
 void UiScriptRunner::fail(const QString &why)
 {
     m_timer.stop();
@@ -178,13 +240,15 @@ void UiScriptRunner::tick()
         return m_timer.stop();
     while (m_next < m_steps.size()) {
         const QJsonObject step = m_steps.at(m_next).toObject();
+        m_covered.clear();
         if (!runStep(step)) {
             if (std::chrono::steady_clock::now() - m_stepStarted > kStepTimeout) {
                 // A typed text may be a password: the log names the field, not what was typed into it.
                 QJsonObject shown = step;
                 if (shown.contains(u"text"_s))
                     shown.insert(u"text"_s, u"…"_s);
-                fail(QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+                const QString what = QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
+                fail(m_covered.isEmpty() ? what : what + u": "_s + m_covered);
             }
             return;
         }
@@ -296,12 +360,7 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
                            ? findButtonShowing(step.value(u"click"_s).toString(), step.value(u"text"_s).toString())
                            : qobject_cast<QAbstractButton *>(
                                  find(step.value(u"click"_s).toString(), step.value(u"nth"_s).toInt()));
-        if (!button || !button->isEnabled())
-            return false;
-        // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the
-        // next steps go on.
-        QTimer::singleShot(0, button, &QAbstractButton::click);
-        return true;
+        return button && button->isEnabled() && clickAt(button, clickPoint(*button));
     }
     if (step.contains(u"tap"_s)) {
         QWidget *widget = find(step.value(u"tap"_s).toString(), step.value(u"nth"_s).toInt());
@@ -332,18 +391,7 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         } else if (step.contains(u"x"_s)) {
             point = QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt());
         }
-        const QPointer<QWidget> target = widget;
-        QTimer::singleShot(0, widget, [target, point] {
-            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                if (!target)
-                    return;
-                const QPointF local(point);
-                QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(target, &event);
-            }
-        });
-        return true;
+        return clickAt(widget, point);
     }
     if (step.contains(u"press"_s)) {
         QWidget *widget = find(step.value(u"press"_s).toString());

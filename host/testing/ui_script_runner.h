@@ -22,8 +22,11 @@ namespace korvan::host {
 //   {"set": "name", "text": "..."}      type into a text field (the field, or the line edit or plain
 //                                       text editor inside it),
 //                                       or else into the text field whose label is the name
-//   {"click": "name"}                   press a button, once this step is over (a modal dialog it opens
-//                                       runs its own loop, in which the next steps go on)
+//   {"click": "name"}                   a mouse click at the centre of a button (of a check box's mark and
+//                                       words), once this step is over (a modal dialog it opens runs its own
+//                                       loop, in which the next steps go on); it lands on what the screen
+//                                       shows there, and the step waits while that is another widget, which
+//                                       a failure then names
 //   {"click": "name", "text": "..."}   likewise the one of the buttons of that name that shows the text
 //   {"press": "name", "key": "Return"}  a key typed into the widget, likewise after this step
 //   {"tap": "name"}                     a mouse click in the middle of any widget (a card), likewise;
@@ -66,6 +69,8 @@ private:
     // True when the step is done, false to try again on the next tick.
     bool runStep(const QJsonObject &step);
     void fail(const QString &why);
+    // True once a mouse click at the point of the widget is on its way, false while another widget covers it.
+    bool clickAt(QWidget *widget, QPoint point);
     // True once the window has the size asked for, false to look again on the next tick.
     bool sizeWindow(const QString &width);
     // True once the screenshot is saved (and, when asked, found in its theme).
@@ -81,6 +86,8 @@ private:
     QImage m_lastShot;
     int m_shotTries = 0;
     int m_fitTries = 0;
+    // What covered the widget the step clicks, the last time it looked.
+    QString m_covered;
     std::optional<QRect> m_startGeometry;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_stepStarted;

@@ -11,6 +11,20 @@ FloatingButtonPlacement::FloatingButtonPlacement(QWidget *button, QWidget *page,
     : QObject(page), m_button(button), m_page(page), m_margin(margin)
 {
     page->installEventFilter(this);
+    for (QObject *child : page->children())
+        followContent(child);
+}
+
+void FloatingButtonPlacement::followContent(QObject *child)
+{
+    if (child != m_button && child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+void FloatingButtonPlacement::keepOnTop()
+{
+    if (m_button)
+        m_button->raise();
 }
 
 void FloatingButtonPlacement::place()
@@ -26,7 +40,7 @@ void FloatingButtonPlacement::place()
             spot.moveBottom(covered.top() - m_margin);
     }
     m_button->move(spot.topLeft());
-    m_button->raise();
+    keepOnTop();
 }
 
 bool FloatingButtonPlacement::eventFilter(QObject *watched, QEvent *event)
@@ -42,6 +56,13 @@ bool FloatingButtonPlacement::eventFilter(QObject *watched, QEvent *event)
                 m_window->installEventFilter(this);
         }
         place();
+    } else if (watched == m_page && type == QEvent::ChildAdded) {
+        // A new child is put above every other, the button included.
+        followContent(static_cast<QChildEvent *>(event)->child());
+        keepOnTop();
+    } else if (watched != m_page && watched != m_window && type == QEvent::ZOrderChange &&
+               static_cast<QWidget *>(watched)->parentWidget() == m_page) {
+        keepOnTop();
     } else if (watched == m_window && (type == QEvent::ChildPolished || type == QEvent::ChildRemoved)) {
         // A bar is polished as it is shown; then its own moves and its going away are followed.
         if (auto *bar = qobject_cast<SnackBar *>(static_cast<QChildEvent *>(event)->child()))

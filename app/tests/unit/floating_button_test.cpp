@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStackedLayout>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,50 @@ TEST(FloatingButtonPlacement, SitsAtTheBottomRightAndRisesAboveASnackBarWhileItI
         clock->advance(4s);
         QApplication::processEvents();
         EXPECT_EQ(shown.button->geometry().bottom(), 800 - kMargin - 1);
+    }
+}
+
+// What a page's content may do once the page is shown, each of which puts a widget above its siblings.
+struct ContentChange
+{
+    const char *name;
+    std::function<void(QWidget &page, QStackedLayout &pages)> change;
+};
+
+TEST(FloatingButtonPlacement, StaysWhereAMouseReachesItWhateverThePagesContentDoesLater)
+{
+    const std::vector<ContentChange> changes{
+        {"a stacked layout turns to another page", [](QWidget &, QStackedLayout &pages) { pages.setCurrentIndex(1); }},
+        {"a widget is added to the page",
+         [](QWidget &page, QStackedLayout &) {
+             auto *board = new QWidget(&page);
+             board->setGeometry(page.rect());
+             board->show();
+         }},
+        {"a widget of the page is raised",
+         [](QWidget &page, QStackedLayout &) { page.findChild<QWidget *>(u"cover"_s)->raise(); }},
+    };
+    for (const ContentChange &change : changes) {
+        SCOPED_TRACE(change.name);
+        QWidget window;
+        window.resize(800, 600);
+        auto *page = new QWidget(&window);
+        page->setGeometry(window.rect());
+        // The content fills the page under the button, with a background that lets the button show through.
+        auto *pages = new QStackedLayout(page);
+        pages->addWidget(new QWidget(page));
+        pages->addWidget(new QWidget(page));
+        auto *cover = new QWidget(page);
+        cover->setObjectName(u"cover"_s);
+        cover->setGeometry(page->rect());
+        auto *button = new QPushButton(u"Nuova Nota"_s, page);
+        new FloatingButtonPlacement(button, page, kMargin);
+        window.show();
+        QApplication::processEvents();
+
+        change.change(*page, *pages);
+        QApplication::processEvents();
+        EXPECT_EQ(window.childAt(button->geometry().center()), button);
     }
 }
 

@@ -127,7 +127,7 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
         if (m_actions.newOperation)
             m_actions.newOperation(this);
     });
-    m_addPlacement = new FloatingButtonPlacement(m_add, m_content, 24);
+    new FloatingButtonPlacement(m_add, m_content, 24);
 
     m_searchTimer = m_clock->createTimer([this] { (void)m_cubit->updateFilters({.text = m_search->text()}); });
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
@@ -411,7 +411,6 @@ void OperationListScreen::renderBars()
     m_bars->setFixedHeight(m_bars->currentWidget()->sizeHint().height());
     m_selectionTitle->setText(QString::number(m_selected.size()) + u" selezionate"_s);
     m_add->setVisible(!selecting);
-    m_addPlacement->place();
     const OperationListState &state = m_cubit->state();
     const bool active = state.hasActiveFilters();
     m_badge->setVisible(active);

@@ -23,7 +23,6 @@ namespace korvan {
 class CardListView;
 class Clock;
 class ClockTimer;
-class FloatingButtonPlacement;
 class OperationActiveFiltersBar;
 class OperationListCubit;
 class PageAppBar;
@@ -133,7 +132,6 @@ private:
     QWidget *m_more = nullptr;
     PullToRefresh *m_pull = nullptr;
     QPushButton *m_add = nullptr;
-    FloatingButtonPlacement *m_addPlacement = nullptr;
 };
 
 } // namespace korvan

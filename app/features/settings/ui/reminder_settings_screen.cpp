@@ -139,7 +139,7 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #FB8C00; }"_s);
     m_add->adjustSize();
     connect(m_add, &QPushButton::clicked, this, [this] { openNewRuleDialog(); });
-    m_addPlacement = new FloatingButtonPlacement(m_add, this, kButtonMargin);
+    new FloatingButtonPlacement(m_add, this, kButtonMargin);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] {
         render();
@@ -188,7 +188,6 @@ void ReminderSettingsScreen::render()
         m_pages->setCurrentIndex(kBusyPage);
     else
         m_pages->setCurrentIndex(state.reminders.isEmpty() ? kEmptyPage : kListPage);
-    m_addPlacement->place();
 }
 
 } // namespace korvan

@@ -11,7 +11,6 @@ class QVBoxLayout;
 
 namespace korvan {
 
-class FloatingButtonPlacement;
 class ReminderDefaultsCubit;
 
 // The session's staff member's default reminders: one card each, a delete button on every card and a
@@ -36,7 +35,6 @@ private:
     QStackedLayout *m_pages = nullptr;
     QVBoxLayout *m_list = nullptr;
     QPushButton *m_add = nullptr;
-    FloatingButtonPlacement *m_addPlacement = nullptr;
 };
 
 } // namespace korvan

@@ -112,7 +112,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
             m_actions.newTask();
     });
 
-    m_newPlacement = new FloatingButtonPlacement(m_new, this, kButtonMargin);
+    new FloatingButtonPlacement(m_new, this, kButtonMargin);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
@@ -141,7 +141,6 @@ void TaskListScreen::render()
         m_pages->setCurrentIndex(kTabsPage);
         break;
     }
-    m_newPlacement->place();
 }
 
 void TaskListScreen::fillTab(int tab, const std::vector<const TaskModel *> &tasks)

@@ -15,7 +15,6 @@ class QTabWidget;
 namespace korvan {
 
 class Clock;
-class FloatingButtonPlacement;
 class TaskListCubit;
 
 // "Gestione Task": the store's and the company's tasks in three tabs by status, each a column of cards
@@ -47,7 +46,6 @@ private:
     QTabWidget *m_tabs = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_new = nullptr;
-    FloatingButtonPlacement *m_newPlacement = nullptr;
 };
 
 } // namespace korvan

@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/debouncer.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/plain_label.h"
@@ -106,6 +107,7 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
         if (newTicket(this) && self)
             m_refreshOnReturn = true;
     });
+    new FloatingButtonPlacement(m_new, this, kButtonMargin);
 
     m_lastSearchTerm = m_cubit->state().searchTerm;
     m_search->setText(m_lastSearchTerm.value_or(QString()));
@@ -231,7 +233,6 @@ void TicketListScreen::render()
     }
     if (m_body->currentIndex() != kListPage)
         m_list->render();
-    placeNewTicketButton();
 }
 
 QString TicketListScreen::bodyShown() const
@@ -274,19 +275,6 @@ void TicketListScreen::showEvent(QShowEvent *event)
         m_refreshOnReturn = false;
         launch(m_cubit->loadTickets(true));
     }
-}
-
-void TicketListScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeNewTicketButton();
-}
-
-void TicketListScreen::placeNewTicketButton()
-{
-    m_new->adjustSize();
-    m_new->move(width() - m_new->width() - kButtonMargin, height() - m_new->height() - kButtonMargin);
-    m_new->raise();
 }
 
 } // namespace korvan

@@ -57,7 +57,6 @@ public:
     void resetAllFilters();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -67,7 +66,6 @@ private:
     void render();
     void sendSearch();
     void loadMoreNearEnd();
-    void placeNewTicketButton();
 
     std::shared_ptr<TicketListCubit> m_cubit;
     std::unique_ptr<Debouncer> m_debounce;

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
@@ -96,11 +97,12 @@ void ProviderListScreen::buildLayout()
     m_newButton = new QPushButton(u"Nuovo Fornitore"_s, this);
     m_newButton->setObjectName(u"newProviderButton"_s);
     m_newButton->setIcon(korvanIcon(KorvanIcon::add, Qt::white));
-    m_newButton->setMinimumHeight(48);
+    m_newButton->setMinimumSize(180, 48);
     m_newButton->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 16px; padding: 0 20px;"
                                " font-weight: bold; }"_s.arg(QColor::fromRgba(kKorvanPrimary).name()));
     m_newButton->setCursor(Qt::PointingHandCursor);
     connect(m_newButton, &QPushButton::clicked, this, [this] { open(std::nullopt); });
+    new FloatingButtonPlacement(m_newButton, this, 24);
     chooseRole(std::nullopt);
 }
 
@@ -221,15 +223,6 @@ void ProviderListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeChips(event->size().width() > ProviderRowDelegate::kWideWidth);
-    placeNewButton();
-}
-
-void ProviderListScreen::placeNewButton()
-{
-    m_newButton->adjustSize();
-    const QSize size = m_newButton->sizeHint().expandedTo(QSize(180, 48));
-    m_newButton->setGeometry(width() - size.width() - 24, height() - size.height() - 24, size.width(), size.height());
-    m_newButton->raise();
 }
 
 } // namespace korvan

@@ -51,7 +51,6 @@ private:
     void chooseRole(std::optional<ProviderRole> role);
     void render();
     void open(std::optional<ProviderModel> provider);
-    void placeNewButton();
 
     std::shared_ptr<ProviderListCubit> m_cubit;
     CurrentStoreId m_currentStoreId;

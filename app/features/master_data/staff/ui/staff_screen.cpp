@@ -153,7 +153,7 @@ void StaffScreen::buildLayout()
     styleAdd();
     followKorvanTheme(*m_add, styleAdd);
     connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    m_addPlacement = new FloatingButtonPlacement(m_add, this, kButtonMargin);
+    new FloatingButtonPlacement(m_add, this, kButtonMargin);
 }
 
 void StaffScreen::slideStoreFilter(bool shown)
@@ -199,10 +199,6 @@ void StaffScreen::render()
     const StaffState &state = m_staff->state();
     const bool manage = canManageStaff();
     m_add->setVisible(manage);
-    if (manage) {
-        m_add->raise();
-        m_addPlacement->place();
-    }
     const std::vector<StaffMemberModel> &members = shownMembers();
     const bool loading = state.status == StaffStatus::loading;
     m_busy->setVisible(loading && members.empty());

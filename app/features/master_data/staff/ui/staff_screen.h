@@ -18,7 +18,6 @@ class QPushButton;
 
 namespace korvan {
 
-class FloatingButtonPlacement;
 class ProgressSpinner;
 class SessionCubit;
 class StaffCardDelegate;
@@ -80,7 +79,6 @@ private:
     ProgressSpinner *m_busy = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_add = nullptr;
-    FloatingButtonPlacement *m_addPlacement = nullptr;
     QPropertyAnimation *m_filterSlide = nullptr;
 };
 
