@@ -29,6 +29,8 @@ constexpr double kLeastTextContrast = 3.0;
 constexpr double kLeastMarkContrast = 1.3;
 constexpr double kDarkSurfaceAtMost = 0.2;
 constexpr double kLightSurfaceAtLeast = 0.5;
+// A window's own drawing may leave its rounded corners clear, not a quarter of itself.
+constexpr double kMostSeeThrough = 0.25;
 
 double channel(int value)
 {
@@ -250,13 +252,29 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
 
 } // namespace
 
+QStringList seeThroughFaults(QWidget &window)
+{
+    const QImage own = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    qsizetype clear = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        clear += std::count_if(line, line + own.width(), [](QRgb pixel) { return qAlpha(pixel) < 255; });
+    }
+    const double share = own.isNull() ? 0.0 : double(clear) / (double(own.width()) * own.height());
+    if (share <= kMostSeeThrough)
+        return {};
+    return {u"%1 has no background of its own: %2 %% of it shows what is under it"_s.arg(nameOf(window, {}))
+                .arg(qRound(share * 100))};
+}
+
 QStringList themeFaultsOnScreen(const QImage &screen, bool dark)
 {
     const QImage picture = screen.convertToFormat(QImage::Format_RGB32);
     QStringList faults;
-    for (const QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
+        faults << seeThroughFaults(*window);
         checkSurface(picture, *window, drawnDark(*window, dark), faults);
         checkTexts(picture, *window, faults);
     }

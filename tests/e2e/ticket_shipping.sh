@@ -7,7 +7,7 @@
 # shows both tickets "In attesa di ritorno" and a card's PDF button opens the stored document in the viewer.
 # Screenshots of the selection, the sheet, the list after shipping and the viewer go to
 # artifacts/e2e-ticket-shipping/ (sheet and list light and dark, at the narrowest and widest window; the
-# list's checked for its theme).
+# list's and the sheet's open list of repair centres checked for their theme).
 # KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -26,13 +26,16 @@ import json, os
 from e2e_steps import in_both_themes, sign_up_and_onboard
 
 # The sheet stands over the list: the theme check reads the screen's pixels under every window's widgets,
-# so the list's texts hidden by the sheet would be judged on the sheet's colours. Plain pictures here.
+# so the list's texts hidden by the sheet would be judged on the sheet's colours. Plain pictures here, but for
+# the repair centres' open list, checked as a window of its own.
 def sheet_pictures():
     taken = []
     for theme in ("light", "dark"):
         taken.append({"desktopTheme": theme})
         for width in ("narrowest", "widest"):
             taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_sheet_{width}.png"}]
+        taken += [{"openList": "providerChoice"}, {"screenshot": f"{shots}/{theme}_centre_list.png", "theme": theme},
+                  {"closeList": "providerChoice"}]
     return taken + [{"desktopTheme": "light"}, {"window": "start"}]
 email, company, work, shots = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS"))
 
@@ -128,7 +131,7 @@ if command -v pdftotext >/dev/null; then
 fi
 cp "$work/ddt.pdf" "$shots/ddt.pdf"
 
-for shot in selection_widest viewer {light,dark}_{sheet,list_shipped}_{narrowest,widest}; do
+for shot in selection_widest viewer {light,dark}_{sheet,list_shipped}_{narrowest,widest} {light,dark}_centre_list; do
   [[ -s $shots/$shot.png ]] || { echo "ticket_shipping: screenshot $shot was not saved" >&2; exit 1; }
 done
 echo "ticket_shipping: passed (two tickets shipped to a repair centre made on the spot, the DDT printed to a file, the list showing them waiting for return and the card opening the stored PDF); screenshots in ${shots#"$repo"/}"

@@ -1,6 +1,7 @@
 #include "features/tickets/ui/quick_provider_dialog.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
+#include "core/theme/korvan_theme.h"
 #include "core/widgets/eliding_line_edit.h"
 #include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_text_field.h"
@@ -8,13 +9,17 @@
 #include "core/widgets/snack_bar.h"
 
 #include "holder_test_support.h"
+#include "screen_theme_check.h"
 #include "shown_icons.h"
 #include "ticket_shipping_fakes.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -183,6 +188,29 @@ TEST_F(TicketShippingModalTest, ACentreMadeOnTheSpotIsChosenWithItsSite)
     ASSERT_TRUE(settle([&] { return cubit->state().availableProviders.size() == 2; }));
     EXPECT_EQ(child<QComboBox>(*modal, u"providerChoice"_s)->currentText(), u"Lab Nuovo"_s);
     EXPECT_EQ(child<QComboBox>(*modal, u"locationChoice"_s)->currentText(), u"Sede Principale"_s);
+}
+
+// The repair centres' list, opened with a click on its drop-down, is a window of its own: in either theme it draws a
+// surface of its own in that theme, instead of its entries over the form's texts, as the screen theme check reads it.
+TEST_F(TicketShippingModalTest, TheOpenListOfRepairCentresDrawsItsOwnSurfaceInEitherTheme)
+{
+    const struct
+    {
+        const char *name;
+        const KorvanTheme &theme;
+    } themes[] = {{"light", korvanLightTheme()}, {"dark", korvanDarkTheme()}};
+    for (const auto &[name, theme] : themes) {
+        applyKorvanTheme(*qApp, theme);
+        open({centre("Lab Centrale", {site("Sede", true)}), centre("Officina Nord", {site("Sede", true)})});
+        auto *providers = child<QComboBox>(*modal, u"providerChoice"_s);
+        QTest::mouseClick(providers, Qt::LeftButton);
+        QWidget *list = providers->view()->window();
+        ASSERT_TRUE(settle([list] { return list->isVisible(); })) << name;
+        const QImage screen = list->screen()->grabWindow(0).toImage();
+        EXPECT_EQ(host::themeFaultsOnScreen(screen, theme.scheme.dark).join(u"; "_s).toStdString(), "") << name;
+        providers->hidePopup();
+    }
+    applyKorvanTheme(*qApp, korvanLightTheme());
 }
 
 TEST_F(TicketShippingModalTest, DismissingTheSheetShipsNothing)
