@@ -141,24 +141,35 @@ TEST_P(ThemeRenderTest, ARadioButtonIsARingThatReadsAndTheChosenOneHasItsDot)
     page.resize(240, 120);
     page.ensurePolished();
     const QImage shot = page.grab().toImage();
+    if (const QString dir = qEnvironmentVariable("KORVAN_SNAPSHOT_DIR"); !dir.isEmpty())
+        shot.save(QDir(dir).filePath(QStringLiteral("radio_%1.png").arg(QLatin1String(GetParam().name))));
     const qreal ratio = shot.devicePixelRatio();
-    const auto colourAt = [&](QPointF point) { return QColor(shot.pixel((point * ratio).toPoint())); };
+    const auto pixelAt = [&](QPointF point) { return QPoint(int(point.x() * ratio), int(point.y() * ratio)); };
+    const auto contrastAt = [&](QPointF point) {
+        return contrastRatio(QColor(shot.pixel(pixelAt(point))), theme.pageBackground);
+    };
     for (QRadioButton *radio : {chosen, other}) {
+        // The style sheet draws the mark with its border around the box the style reports: the mark is found
+        // in the picture, as whatever is not the page around that box.
         QStyleOptionButton option;
         option.initFrom(radio);
-        const QRectF mark = radio->style()
-                                ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio)
-                                .translated(radio->geometry().topLeft());
-        const QPointF centre = mark.center();
+        const QRect reported = radio->style()
+                                   ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio)
+                                   .translated(radio->geometry().topLeft());
+        QRect mark;
+        for (int y = reported.top() - 4; y <= reported.bottom() + 4; ++y)
+            for (int x = reported.left() - 4; x <= reported.right() + 4; ++x)
+                if (QColor(shot.pixel(pixelAt(QPointF(x, y)))) != theme.pageBackground)
+                    mark |= QRect(x, y, 1, 1);
+        ASSERT_GE(mark.width(), reported.width()) << radio->text().toStdString() << " mark";
+        const QPointF centre = QRectF(mark).center();
         const qreal onTheRing = mark.width() / 2.0 - 1.0;
         for (int step = 0; step < 8; ++step) {
             const qreal angle = step * std::numbers::pi / 4.0;
             const QPointF point = centre + QPointF(std::cos(angle), std::sin(angle)) * onTheRing;
-            EXPECT_GE(contrastRatio(colourAt(point), theme.pageBackground), 3.0)
-                << radio->text().toStdString() << " ring at " << step * 45 << " degrees";
+            EXPECT_GE(contrastAt(point), 3.0) << radio->text().toStdString() << " ring at " << step * 45 << " degrees";
         }
-        EXPECT_EQ(contrastRatio(colourAt(centre), theme.pageBackground) >= 3.0, radio == chosen)
-            << radio->text().toStdString() << " dot";
+        EXPECT_EQ(contrastAt(centre) >= 3.0, radio == chosen) << radio->text().toStdString() << " dot";
     }
 }
 

@@ -16,13 +16,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvan::testing {
 namespace {
@@ -190,8 +192,8 @@ TEST_F(TicketShippingModalTest, ACentreMadeOnTheSpotIsChosenWithItsSite)
     EXPECT_EQ(child<QComboBox>(*modal, u"locationChoice"_s)->currentText(), u"Sede Principale"_s);
 }
 
-// The repair centres' list, opened with a click on its drop-down, is a window of its own: in either theme it draws a
-// surface of its own in that theme, instead of its entries over the form's texts, as the screen theme check reads it.
+// The repair centres' list, opened with a click on its drop-down, is a window of its own: in either theme it draws the
+// whole of itself on the theme's surface, instead of its entries over the form's texts.
 TEST_F(TicketShippingModalTest, TheOpenListOfRepairCentresDrawsItsOwnSurfaceInEitherTheme)
 {
     const struct
@@ -206,8 +208,14 @@ TEST_F(TicketShippingModalTest, TheOpenListOfRepairCentresDrawsItsOwnSurfaceInEi
         QTest::mouseClick(providers, Qt::LeftButton);
         QWidget *list = providers->view()->window();
         ASSERT_TRUE(settle([list] { return list->isVisible(); })) << name;
-        const QImage screen = list->screen()->grabWindow(0).toImage();
-        EXPECT_EQ(host::themeFaultsOnScreen(screen, theme.scheme.dark).join(u"; "_s).toStdString(), "") << name;
+        EXPECT_EQ(host::seeThroughFaults(*list).join(u"; "_s).toStdString(), "") << name;
+        const QImage drawn = list->grab().toImage();
+        QHash<QRgb, int> shares;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                ++shares[drawn.pixel(x, y)];
+        const auto most = std::max_element(shares.cbegin(), shares.cend());
+        EXPECT_EQ(QColor(most.key()).name().toStdString(), theme.scheme.surface.name().toStdString()) << name;
         providers->hidePopup();
     }
     applyKorvanTheme(*qApp, korvanLightTheme());
