@@ -1,5 +1,6 @@
 #include "core/blocs/launch.h"
 #include "core/di/service_locator.h"
+#include "core/widgets/card_list_view.h"
 #include "features/attachments/attachments.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/attachments/ui/attachment_viewer_screen.h"
