@@ -3,8 +3,9 @@
 # openbox window manager against the local stack, twice. The first run signs up and goes through
 # onboarding; two open tickets are then added to the new store with the service key. The second run,
 # signed in already, opens "Assistenza", selects both tickets, presses "Spedisci", makes a repair centre on
-# the spot, types a weight and generates the transport document, which is printed to a file; the list then
-# shows both tickets "In attesa di ritorno" and a card's PDF button opens the stored document in the viewer.
+# the spot beside the shop's two, types a weight and generates the transport document, which is printed to a
+# file; the list then shows both tickets "In attesa di ritorno" and a card's PDF button opens the stored
+# document in the viewer.
 # Screenshots of the selection, the sheet, the list after shipping and the viewer go to
 # artifacts/e2e-ticket-shipping/ (sheet and list light and dark, at the narrowest and widest window; the
 # list's and the sheet's open list of repair centres checked for their theme).
@@ -104,6 +105,12 @@ company_id="$(rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, ur
 store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | first_id)"
 for request in "Schermo rotto" "Batteria gonfia"; do
   rest POST tickets "{\"company_id\":\"$company_id\",\"store_id\":\"$store_id\",\"request\":\"$request\"}" >/dev/null
+done
+# Two repair centres of the shop already, so that the open list of centres shows entries on its own surface beside
+# the chosen one.
+for centre in "Officina Nord" "Assistenza Sud"; do
+  centre_id="$(rest POST providers "{\"company_id\":\"$company_id\",\"name\":\"$centre\",\"is_active\":true,\"roles\":[\"repairCenter\"]}" | first_id)"
+  rest POST provider_locations "{\"provider_id\":\"$centre_id\",\"company_id\":\"$company_id\",\"name\":\"Sede Principale\",\"address\":\"Via Verdi 1\",\"is_main\":true}" >/dev/null
 done
 e2e_run "$work/ship.json" "$work/ship.log"
 
