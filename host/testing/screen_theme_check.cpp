@@ -1,9 +1,11 @@
 #include "screen_theme_check.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegion>
@@ -29,6 +31,8 @@ constexpr double kLeastTextContrast = 3.0;
 constexpr double kLeastMarkContrast = 1.3;
 constexpr double kDarkSurfaceAtMost = 0.2;
 constexpr double kLightSurfaceAtLeast = 0.5;
+// A window's own drawing may leave its rounded corners clear, not a quarter of itself.
+constexpr double kMostSeeThrough = 0.25;
 
 double channel(int value)
 {
@@ -133,6 +137,17 @@ QString nameOf(const QWidget &widget, const QString &text)
     return u"%1 \"%2\""_s.arg(name, text.left(40));
 }
 
+// A rectangle of the screen's coordinates in the picture's pixels.
+QRect inPixels(const QRect &global, const QImage &screen)
+{
+    if (global.isEmpty())
+        return {};
+    const qreal ratio = screen.devicePixelRatio();
+    const QRect pixels(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
+                       QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
+    return pixels.intersected(screen.rect());
+}
+
 // Where the widget is seen on the screen, in the picture's pixels: clipped by every widget it stands in
 // within its window (a page slid out of a strip or scrolled away shows nothing), not by the window a dialog
 // stands over, past whose edge it may reach; empty when nothing of it shows.
@@ -143,19 +158,13 @@ QRect shownArea(const QWidget &widget, const QImage &screen)
         const QWidget *holder = inner->parentWidget();
         global &= QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
     }
-    if (global.isEmpty())
-        return {};
-    const qreal ratio = screen.devicePixelRatio();
-    const QRect pixels(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
-                       QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
-    return pixels.intersected(screen.rect());
+    return inPixels(global, screen);
 }
 
 // Where the window's own pixels are hidden by the windows Qt keeps above it: its dialogs and sheets.
 QRegion coveredArea(const QWidget &window, const QImage &screen)
 {
     QRegion covered;
-    const qreal ratio = screen.devicePixelRatio();
     for (const QWidget *other : QApplication::topLevelWidgets()) {
         if (other == &window || !other->isVisible())
             continue;
@@ -164,11 +173,29 @@ QRegion coveredArea(const QWidget &window, const QImage &screen)
             above = holder->window() == &window;
         if (!above)
             continue;
-        const QRect frame = other->frameGeometry();
-        covered += QRect(QPoint(qRound(frame.x() * ratio), qRound(frame.y() * ratio)),
-                         QSize(qRound(frame.width() * ratio), qRound(frame.height() * ratio)));
+        covered += inPixels(other->frameGeometry(), screen);
     }
     return covered;
+}
+
+// Where the window's lists show their chosen entries, drawn in the accent colour rather than on the surface: a
+// drop-down's open list of a single entry is that entry.
+QRegion chosenEntries(const QWidget &window, const QImage &screen)
+{
+    QRegion chosen;
+    for (const QAbstractItemView *view : window.findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->selectionModel())
+            continue;
+        QModelIndexList entries = view->selectionModel()->selectedIndexes();
+        entries << view->currentIndex();
+        for (const QModelIndex &entry : std::as_const(entries)) {
+            if (!entry.isValid())
+                continue;
+            const QRect shown = view->visualRect(entry);
+            chosen += inPixels(QRect(view->viewport()->mapToGlobal(shown.topLeft()), shown.size()), screen);
+        }
+    }
+    return chosen;
 }
 
 // The theme a window is drawn in: the program's, unless it or a window it opened over carries the mark of one of
@@ -184,7 +211,9 @@ bool drawnDark(const QWidget &window, bool dark)
 void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStringList &faults)
 {
     // What the windows above it leave of it: a page under a viewer as large as itself shows nothing.
-    const QRegion area = QRegion(shownArea(window, screen)) - coveredArea(window, screen);
+    const QRegion shown = QRegion(shownArea(window, screen)) - coveredArea(window, screen);
+    const QRegion unchosen = shown - chosenEntries(window, screen);
+    const QRegion area = unchosen.isEmpty() ? shown : unchosen;
     if (area.isEmpty())
         return;
     const QRgb surface = dominantColour(screen, area);
@@ -250,13 +279,29 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
 
 } // namespace
 
+QStringList seeThroughFaults(QWidget &window)
+{
+    const QImage own = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    qsizetype clear = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        clear += std::count_if(line, line + own.width(), [](QRgb pixel) { return qAlpha(pixel) < 255; });
+    }
+    const double share = own.isNull() ? 0.0 : double(clear) / (double(own.width()) * own.height());
+    if (share <= kMostSeeThrough)
+        return {};
+    return {u"%1 has no background of its own: %2 %% of it shows what is under it"_s.arg(nameOf(window, {}))
+                .arg(qRound(share * 100))};
+}
+
 QStringList themeFaultsOnScreen(const QImage &screen, bool dark)
 {
     const QImage picture = screen.convertToFormat(QImage::Format_RGB32);
     QStringList faults;
-    for (const QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
+        faults << seeThroughFaults(*window);
         checkSurface(picture, *window, drawnDark(*window, dark), faults);
         checkTexts(picture, *window, faults);
     }

@@ -418,6 +418,18 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         Q_EMIT combo->activated(index);
         return true;
     }
+    if (step.contains(u"openList"_s) || step.contains(u"closeList"_s)) {
+        // A drop-down's list, open for a screenshot that checks it as a window of its own, then closed again.
+        const bool open = step.contains(u"openList"_s);
+        auto *combo = qobject_cast<QComboBox *>(find(step.value(open ? u"openList"_s : u"closeList"_s).toString()));
+        if (!combo)
+            return false;
+        if (open)
+            combo->showPopup();
+        else
+            combo->hidePopup();
+        return combo->view()->isVisible() == open;
+    }
     if (step.contains(u"waitRoute"_s)) {
         const QWidget *content = find(u"routerContent"_s);
         return content && content->property("location").toString() == step.value(u"waitRoute"_s).toString();

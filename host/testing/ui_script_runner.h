@@ -35,6 +35,8 @@ namespace korvan::host {
 //                                       ("button") the list's delegate draws in the row
 //   "nth": n beside "click" or "tap"    the nth visible widget of that name (from 0), for one per record
 //   {"select": "name", "text": "..."}   choose the entry of a drop-down that has the text
+//   {"openList": "name"}, {"closeList": "name"}   open or close a drop-down's list (a screenshot then
+//                                       checks the open list as a window of its own)
 //   {"waitRoute": "/path"}              wait until the router shows the path
 //   {"desktopTheme": "dark"|"light"}    the desktop switches to its dark or light colour scheme
 //   {"window": "narrowest"|"widest"|"start"}   size the window: the least width its layout allows,

@@ -3,11 +3,12 @@
 # openbox window manager against the local stack, twice. The first run signs up and goes through
 # onboarding; two open tickets are then added to the new store with the service key. The second run,
 # signed in already, opens "Assistenza", selects both tickets, presses "Spedisci", makes a repair centre on
-# the spot, types a weight and generates the transport document, which is printed to a file; the list then
-# shows both tickets "In attesa di ritorno" and a card's PDF button opens the stored document in the viewer.
+# the spot beside the shop's two, types a weight and generates the transport document, which is printed to a
+# file; the list then shows both tickets "In attesa di ritorno" and a card's PDF button opens the stored
+# document in the viewer.
 # Screenshots of the selection, the sheet, the list after shipping and the viewer go to
 # artifacts/e2e-ticket-shipping/ (sheet and list light and dark, at the narrowest and widest window; the
-# list's checked for its theme).
+# list's and the sheet's open list of repair centres checked for their theme).
 # KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -26,13 +27,16 @@ import json, os
 from e2e_steps import in_both_themes, sign_up_and_onboard
 
 # The sheet stands over the list: the theme check reads the screen's pixels under every window's widgets,
-# so the list's texts hidden by the sheet would be judged on the sheet's colours. Plain pictures here.
+# so the list's texts hidden by the sheet would be judged on the sheet's colours. Plain pictures here, but for
+# the repair centres' open list, checked as a window of its own.
 def sheet_pictures():
     taken = []
     for theme in ("light", "dark"):
         taken.append({"desktopTheme": theme})
         for width in ("narrowest", "widest"):
             taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_sheet_{width}.png"}]
+        taken += [{"openList": "providerChoice"}, {"screenshot": f"{shots}/{theme}_centre_list.png", "theme": theme},
+                  {"closeList": "providerChoice"}]
     return taken + [{"desktopTheme": "light"}, {"window": "start"}]
 email, company, work, shots = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS"))
 
@@ -102,6 +106,12 @@ store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | first_id)"
 for request in "Schermo rotto" "Batteria gonfia"; do
   rest POST tickets "{\"company_id\":\"$company_id\",\"store_id\":\"$store_id\",\"request\":\"$request\"}" >/dev/null
 done
+# Two repair centres of the shop already, so that the open list of centres shows entries on its own surface beside
+# the chosen one.
+for centre in "Officina Nord" "Assistenza Sud"; do
+  centre_id="$(rest POST providers "{\"company_id\":\"$company_id\",\"name\":\"$centre\",\"is_active\":true,\"roles\":[\"repairCenter\"]}" | first_id)"
+  rest POST provider_locations "{\"provider_id\":\"$centre_id\",\"company_id\":\"$company_id\",\"name\":\"Sede Principale\",\"address\":\"Via Verdi 1\",\"is_main\":true}" >/dev/null
+done
 e2e_run "$work/ship.json" "$work/ship.log"
 
 rest GET "tickets?select=ticket_status,shipping_document_id&company_id=eq.$company_id" | python3 -c '
@@ -128,7 +138,7 @@ if command -v pdftotext >/dev/null; then
 fi
 cp "$work/ddt.pdf" "$shots/ddt.pdf"
 
-for shot in selection_widest viewer {light,dark}_{sheet,list_shipped}_{narrowest,widest}; do
+for shot in selection_widest viewer {light,dark}_{sheet,list_shipped}_{narrowest,widest} {light,dark}_centre_list; do
   [[ -s $shots/$shot.png ]] || { echo "ticket_shipping: screenshot $shot was not saved" >&2; exit 1; }
 done
 echo "ticket_shipping: passed (two tickets shipped to a repair centre made on the spot, the DDT printed to a file, the list showing them waiting for return and the card opening the stored PDF); screenshots in ${shots#"$repo"/}"

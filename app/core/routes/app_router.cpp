@@ -28,6 +28,8 @@ AppRouter::AppRouter(std::shared_ptr<SessionCubit> sessionCubit, std::vector<Rou
     : m_session(std::move(sessionCubit)), m_routes(std::move(routes)), m_root(new QStackedWidget(contentParent))
 {
     m_root->setObjectName(u"routerContent"_s);
+    // A sheet goes with a page, never with the content around the pages.
+    markAsPageHolder(m_root);
     // Every session state re-runs the guard on the current location.
     connect(m_session.get(), &StateHolder::changed, this, [this] { refresh(); });
     go(initialLocation);

@@ -62,19 +62,35 @@ namespace {
     }
     if (theme.uncheckedControlColor) {
         // A widget matched by a rule takes the program's palette, so its label colour is given here too.
-        rules += QStringLiteral("QCheckBox, QRadioButton { color: %2; }\n"
-                                "QCheckBox::indicator:unchecked, QRadioButton::indicator:unchecked"
-                                " { border: 2px solid %1; background: transparent; width: 14px; height: 14px; }\n"
-                                "QCheckBox::indicator:unchecked { border-radius: 2px; }\n"
-                                "QRadioButton::indicator:unchecked { border-radius: 9px; }\n")
+        rules += QStringLiteral("QCheckBox { color: %2; }\n"
+                                "QCheckBox::indicator:unchecked"
+                                " { border: 2px solid %1; background: transparent; width: 14px; height: 14px;"
+                                " border-radius: 2px; }\n")
                      .arg(css(*theme.uncheckedControlColor), css(theme.text.titleLarge.color));
     }
     return rules;
 }
 
+// A radio button is a ring, around a dot once chosen, in both themes: the style's own ring takes its colour from the
+// window's and is lost on a dark page, leaving the chosen one a lone dot.
+[[nodiscard]] QString radioRules(const KorvanTheme &theme)
+{
+    const QColor ring = theme.uncheckedControlColor.value_or(theme.text.bodyMedium.color);
+    return QStringLiteral("QRadioButton { color: %1; }\n"
+                          "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
+                          " background: transparent; }\n"
+                          "QRadioButton::indicator:unchecked { border: 2px solid %2; }\n"
+                          "QRadioButton::indicator:checked { border: 2px solid %3; background: qradialgradient("
+                          "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.55 %3,"
+                          " stop: 0.65 transparent); }\n"
+                          "QRadioButton::indicator:disabled { border-color: %4; }\n")
+        .arg(css(theme.text.titleLarge.color), css(ring), css(theme.scheme.primary), css(disabled(ring)));
+}
+
 // Pop-up menus are windows of their own and scroll bars are drawn by the style: both would otherwise
 // keep the desktop's look beside the theme's surfaces. A dialog that a click outside closes has no frame of the
-// desktop's: it takes the menus' outline.
+// desktop's: it takes the menus' outline. A drop-down's open list is a window of its own too, which nothing else
+// gives a surface: without one its entries are drawn over the form beneath it.
 [[nodiscard]] QString popupAndScrollRules(const KorvanTheme &theme)
 {
     const QColor handle = withAlpha(theme.text.bodyMedium.color, 0.45);
@@ -85,6 +101,8 @@ namespace {
                           "QMenu::indicator { width: 0px; height: 0px; }\n"
                           "QMenu::separator { height: 1px; background-color: %3; margin: 4px 0px; }\n"
                           "QDialog[korvanRole=\"popupDialog\"] { border: 1px solid %3; }\n"
+                          "QComboBox QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3;"
+                          " outline: none; }\n"
                           "QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }\n"
                           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }\n"
                           "QScrollBar::handle { background-color: %6; border-radius: 3px; margin: 2px; }\n"
@@ -205,7 +223,7 @@ QString korvanStyleSheet(const KorvanTheme &theme)
                  .arg(tile.radius)
                  .arg(css(theme.hoverColor), css(tile.selectedTileColor), css(tile.selectedColor),
                       css(theme.scheme.surface), css(theme.text.titleLarge.color));
-    return sheet + popupAndScrollRules(theme) + optionalRules(theme);
+    return sheet + popupAndScrollRules(theme) + radioRules(theme) + optionalRules(theme);
 }
 
 // The theme is marked before the palette changes: widgets that restyle on the palette change read the

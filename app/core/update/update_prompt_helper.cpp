@@ -54,7 +54,7 @@ QCoro::Task<> UpdatePromptHelper::showManualUpdateCheck(QWidget *context)
     if (SnackBar *bar = SnackBar::current(asker))
         bar->hide();
     auto *dialog = new ManualUpdateDialog(
-        *update, version, std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts), asker->window());
+        *update, version, std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts), programWindowOf(asker));
     deleteOnClose(dialog);
     dialog->open();
 }

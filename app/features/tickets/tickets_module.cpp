@@ -60,15 +60,15 @@ RoutePage ticketListPage(AppRouter &router, const RouteState &, QWidget *parent)
                         target->pushNamed(u"ticket-form"_s, {{u"id"_s, *ticket.id}}, {}, RouteExtra(ticket));
                 },
             .openDocument =
-                [parent](const ShippingDocumentModel &document) {
+                [](QWidget *list, const ShippingDocumentModel &document) {
                     openShippingDocumentFiles(
-                        parent, document,
+                        list, document,
                         [](QString id) { return makeAttachmentsBloc(id, AttachmentParentType::shippingDocument); },
                         attachmentServicesFromRegistry());
                 },
             // The shipment itself clears the selection and refreshes the list once stored, also when its sheet
             // was closed before it ended.
-            .ship = [parent](std::vector<TicketModel> tickets) { showTicketShippingModal(parent, tickets); },
+            .ship = [](QWidget *list, std::vector<TicketModel> tickets) { showTicketShippingModal(list, tickets); },
         },
     };
     auto *screen = new TicketListScreen(sl().get<TicketListCubit>(), Clock::system(), std::move(actions), parent);

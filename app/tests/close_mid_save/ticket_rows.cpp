@@ -1,7 +1,9 @@
 #include "core/blocs/launch.h"
 #include "core/di/service_locator.h"
+#include "core/widgets/card_list_view.h"
 #include "features/attachments/attachments.h"
 #include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
@@ -13,6 +15,7 @@
 #include "features/tickets/data/tickets_shipping_repository.h"
 #include "features/tickets/tickets_module.h"
 #include "features/tickets/ui/ticket_form_screen.h"
+#include "features/tickets/ui/ticket_list.h"
 #include "features/tickets/ui/ticket_list_screen.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
@@ -22,6 +25,7 @@
 #include "page_closed_under_picker.h"
 #include "shared_rows.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -186,6 +190,33 @@ QStringList photoRotated(ClosingMidSave &test)
     return {};
 }
 
+// A repair centre of the shop with one site, its main one.
+struct RepairCentre
+{
+    QString id;
+    QString site;
+};
+
+RepairCentre storedRepairCentre(ClosingMidSave &test)
+{
+    const QString centre = test.admin
+                               ->insert(u"providers"_s, {{u"company_id"_s, test.tenant.companyId},
+                                                         {u"name"_s, u"Lab Centrale"_s},
+                                                         {u"is_active"_s, true},
+                                                         {u"roles"_s, QJsonArray{u"repairCenter"_s}}})
+                               .value(u"id"_s)
+                               .toString();
+    const QString site = test.admin
+                             ->insert(u"provider_locations"_s, {{u"provider_id"_s, centre},
+                                                                {u"company_id"_s, test.tenant.companyId},
+                                                                {u"name"_s, u"Sede Principale"_s},
+                                                                {u"address"_s, u"Via Roma 15"_s},
+                                                                {u"is_main"_s, true}})
+                             .value(u"id"_s)
+                             .toString();
+    return {.id = centre, .site = site};
+}
+
 // Two open tickets of the shop and a repair centre with one site, on the shipping sheet with the centre chosen;
 // the list, the printer and the main window's notices are those of the test.
 QWidget *shippingSheet(ClosingMidSave &test, QWidget *host)
@@ -196,18 +227,7 @@ QWidget *shippingSheet(ClosingMidSave &test, QWidget *host)
         shipping.push_back(runTask(test.tickets->insertTicket(draft(test, request))));
         test.ids.append(*shipping.back().id);
     }
-    const QString centre = test.admin
-                               ->insert(u"providers"_s, {{u"company_id"_s, test.tenant.companyId},
-                                                         {u"name"_s, u"Lab Centrale"_s},
-                                                         {u"is_active"_s, true},
-                                                         {u"roles"_s, QJsonArray{u"repairCenter"_s}}})
-                               .value(u"id"_s)
-                               .toString();
-    test.admin->insert(u"provider_locations"_s, {{u"provider_id"_s, centre},
-                                                 {u"company_id"_s, test.tenant.companyId},
-                                                 {u"name"_s, u"Sede Principale"_s},
-                                                 {u"address"_s, u"Via Roma 15"_s},
-                                                 {u"is_main"_s, true}});
+    const QString centre = storedRepairCentre(test).id;
     const CompanyModel shop{.id = test.tenant.companyId, .name = u"Negozio"_s};
     TicketShippingSources services{
         .shipping = std::make_shared<TicketsShippingRepository>(test.client, test.files, test.company),
@@ -311,19 +331,50 @@ void customerPicker(ClosingMidSave &test, QWidget *page)
     closeThePageUnderItsSheet(test, [section] { return section->openPicker(); });
 }
 
-// A stored ticket of the row's customer on the program's ticket list, chosen for deletion.
-QWidget *programTicketList(ClosingMidSave &test, QWidget *host)
+// The program's ticket list over the shop's stored tickets, the row's first ticket chosen for deletion.
+QWidget *programTicketListOf(ClosingMidSave &test, QWidget *host, std::size_t stored)
 {
-    test.customer = test.storedCustomer(u"dario rosa"_s);
-    test.ids = {*runTask(test.tickets->insertTicket(draft(test, u"Tasto home"_s))).id};
     AppRouter &router = test.programRouter(host, ticketsModule().routes);
     router.go(u"/tickets"_s);
     auto *list = qobject_cast<TicketListScreen *>(router.currentPage());
     EXPECT_NE(list, nullptr);
     const auto tickets = sl().get<TicketListCubit>();
-    EXPECT_TRUE(waitUntil([&tickets] { return tickets->state().tickets.size() == 1; }));
-    tickets->toggleTicketSelection(tickets->state().tickets.front());
+    EXPECT_TRUE(waitUntil([&tickets, stored] { return tickets->state().tickets.size() == stored; }));
+    for (const TicketModel &ticket : tickets->state().tickets)
+        if (ticket.id == test.ids.value(0))
+            tickets->toggleTicketSelection(ticket);
     return list;
+}
+
+// A stored ticket of the row's customer on the program's ticket list, chosen for deletion.
+QWidget *programTicketList(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"dario rosa"_s);
+    test.ids = {*runTask(test.tickets->insertTicket(draft(test, u"Tasto home"_s))).id};
+    return programTicketListOf(test, host, 1);
+}
+
+// As programTicketList, beside a ticket shipped under a transport document whose PDF is stored.
+QWidget *programTicketListWithADocument(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"elsa viola"_s);
+    test.ids = {*runTask(test.tickets->insertTicket(draft(test, u"Tasto home"_s))).id};
+    const RepairCentre centre = storedRepairCentre(test);
+    const QString document = test.admin
+                                 ->insert(u"shipping_documents"_s, {{u"company_id"_s, test.tenant.companyId},
+                                                                    {u"provider_id"_s, centre.id},
+                                                                    {u"destination_location_id"_s, centre.site},
+                                                                    {u"doc_number"_s, u"DDT-1"_s},
+                                                                    {u"doc_date"_s, u"2025-06-02T10:15:00"_s}})
+                                 .value(u"id"_s)
+                                 .toString();
+    runTask(test.files->uploadAndRegisterFile(
+        bucketOf(AttachmentParentType::shippingDocument), test.tenant.companyId, document,
+        AttachmentParentType::shippingDocument,
+        UploadSource{.rawBytes = encodedImage({64, 48}, Qt::blue), .rawFileName = u"ddt.png"_s}));
+    const TicketModel shipped = runTask(test.tickets->insertTicket(draft(test, u"Vetro rotto"_s)));
+    test.admin->update(u"tickets"_s, *shipped.id, {{u"shipping_document_id"_s, document}});
+    return programTicketListOf(test, host, 2);
 }
 
 void deleteChosen(ClosingMidSave &, QWidget *page)
@@ -336,6 +387,27 @@ QStringList ticketDeleted(ClosingMidSave &test)
     if (!test.rowsOf(u"tickets"_s, u"id"_s, test.ids.value(0)).isEmpty())
         return {u"the ticket's deletion"_s};
     return {};
+}
+
+// A shipped ticket's document button clicked while the chosen ticket is deleted: the viewer of the document's PDF,
+// a sheet the list opens without waiting.
+void documentViewer(ClosingMidSave &test, QWidget *page)
+{
+    TicketList *list = static_cast<TicketListScreen *>(page)->list();
+    closeThePageUnderItsSheet(test, [list]() -> QDialog * {
+        const RecordTableModel<TicketListRow> &rows = list->rows();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (!rows.record(row).ticket.shippingDocument)
+                continue;
+            const QRect button = list->cards()->paintedButton(rows.index(row, 0), u"ticketDocumentButton"_s);
+            EXPECT_FALSE(button.isEmpty());
+            QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, button.center());
+        }
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *viewer = qobject_cast<AttachmentViewerScreen *>(window))
+                return viewer;
+        return nullptr;
+    });
 }
 
 // "Nuovo Ticket" while the chosen ticket is deleted: "Chi sei?" over the list.
@@ -378,7 +450,13 @@ INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                                                       .save = deleteChosen,
                                                       .closesDuring = u"DELETE /rest/v1/tickets"_s,
                                                       .missing = ticketDeleted,
-                                                      .closesUnderAQuestion = newTicketPicker}),
+                                                      .closesUnderAQuestion = newTicketPicker},
+                                           SavingPage{.name = "TicketListWhileItsDocumentViewerIsOpen",
+                                                      .open = programTicketListWithADocument,
+                                                      .save = deleteChosen,
+                                                      .closesDuring = u"DELETE /rest/v1/tickets"_s,
+                                                      .missing = ticketDeleted,
+                                                      .closesUnderAQuestion = documentViewer}),
                          rowName);
 
 } // namespace

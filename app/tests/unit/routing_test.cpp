@@ -7,6 +7,7 @@
 #include "core/routes/not_found_page.h"
 #include "core/routes/route_redirect.h"
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/dialogs/sheet_lifetime.h"
 #include "features/onboarding/data/session_repositories.h"
 #include "l10n/app_localizations.h"
 
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPropertyAnimation>
@@ -222,6 +224,44 @@ TEST_F(RouterTest, ARouteScopedHolderIsClosedWithItsPage)
     EXPECT_FALSE(m_created->back()->isClosed());
     router->go(u"/"_s);
     EXPECT_TRUE(m_created->back()->isClosed());
+}
+
+// A sheet goes with the page it is opened for: a widget of a page, or of a sheet over it, finds them; the content
+// around the pages and the frame's menu belong to no page and are refused, so that no sheet is left over the next
+// page. A dialog of the whole program stands over the program's window.
+TEST_F(RouterTest, ASheetFindsThePageItIsOpenedForAndNoneIsFoundOutsideThePages)
+{
+    const auto router = makeRouter(true);
+    QWidget *page = router->currentPage();
+    ASSERT_NE(page, nullptr);
+    auto *field = new QLabel(page);
+    auto *sheet = new QDialog(page);
+    auto *sheetField = new QLabel(sheet);
+    auto *besideThePages = new QDialog(router->content());
+    QWidget *menu = router->content()->findChild<QWidget *>(u"sideMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    struct Case
+    {
+        const char *what;
+        QWidget *widget;
+        // None: refused.
+        QWidget *expected;
+    };
+    const std::vector<Case> cases{
+        {"the page", page, page},
+        {"a field of the page", field, page},
+        {"a sheet of the page", sheetField, sheet},
+        {"a sheet over the content", besideThePages, besideThePages},
+        {"the content", router->content(), nullptr},
+        {"the frame's menu", menu, nullptr},
+    };
+    for (const Case &c : cases) {
+        if (c.expected)
+            EXPECT_EQ(pageOf(c.widget), c.expected) << c.what;
+        else
+            EXPECT_THROW((void)pageOf(c.widget), WidgetOfNoPage) << c.what;
+        EXPECT_EQ(programWindowOf(c.widget), &m_host) << c.what;
+    }
 }
 
 // A page asked for by a name the table does not have yet is not the home page under another name.

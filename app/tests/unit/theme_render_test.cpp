@@ -1,3 +1,4 @@
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 
@@ -6,11 +7,16 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <ostream>
 
 namespace korvan {
@@ -116,6 +122,55 @@ TEST_P(ThemeRenderTest, PagesDrawInTheThemeColoursAndFace)
     EXPECT_EQ(sample.cardTitle->palette().color(QPalette::WindowText), theme.text.titleLarge.color);
     // A label without a style of its own still writes in the theme's text colour.
     EXPECT_EQ(sample.plainLabel->palette().color(QPalette::WindowText), theme.palette.color(QPalette::WindowText));
+}
+
+// A radio button shows a ring that reads on the page (3:1, as a control's outline must), around a dot once chosen:
+// the style's own ring, drawn in a shade of the window's colour, is lost on a dark page.
+TEST_P(ThemeRenderTest, ARadioButtonIsARingThatReadsAndTheChosenOneHasItsDot)
+{
+    const KorvanTheme &theme = GetParam().theme();
+    QWidget page;
+    withRole(&page, kRolePage);
+    auto *column = new QVBoxLayout(&page);
+    auto *chosen = new QRadioButton(QStringLiteral("Scuro"), &page);
+    auto *other = new QRadioButton(QStringLiteral("Chiaro"), &page);
+    chosen->setChecked(true);
+    column->addWidget(chosen);
+    column->addWidget(other);
+    applyKorvanTheme(page, theme);
+    page.resize(240, 120);
+    page.ensurePolished();
+    const QImage shot = page.grab().toImage();
+    if (const QString dir = qEnvironmentVariable("KORVAN_SNAPSHOT_DIR"); !dir.isEmpty())
+        shot.save(QDir(dir).filePath(QStringLiteral("radio_%1.png").arg(QLatin1String(GetParam().name))));
+    const qreal ratio = shot.devicePixelRatio();
+    const auto pixelAt = [&](QPointF point) { return QPoint(int(point.x() * ratio), int(point.y() * ratio)); };
+    const auto contrastAt = [&](QPointF point) {
+        return contrastRatio(QColor(shot.pixel(pixelAt(point))), theme.pageBackground);
+    };
+    for (QRadioButton *radio : {chosen, other}) {
+        // The style sheet draws the mark with its border around the box the style reports: the mark is found
+        // in the picture, as whatever is not the page around that box.
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect reported = radio->style()
+                                   ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio)
+                                   .translated(radio->geometry().topLeft());
+        QRect mark;
+        for (int y = reported.top() - 4; y <= reported.bottom() + 4; ++y)
+            for (int x = reported.left() - 4; x <= reported.right() + 4; ++x)
+                if (QColor(shot.pixel(pixelAt(QPointF(x, y)))) != theme.pageBackground)
+                    mark |= QRect(x, y, 1, 1);
+        ASSERT_GE(mark.width(), reported.width()) << radio->text().toStdString() << " mark";
+        const QPointF centre = QRectF(mark).center();
+        const qreal onTheRing = mark.width() / 2.0 - 1.0;
+        for (int step = 0; step < 8; ++step) {
+            const qreal angle = step * std::numbers::pi / 4.0;
+            const QPointF point = centre + QPointF(std::cos(angle), std::sin(angle)) * onTheRing;
+            EXPECT_GE(contrastAt(point), 3.0) << radio->text().toStdString() << " ring at " << step * 45 << " degrees";
+        }
+        EXPECT_EQ(contrastAt(centre) >= 3.0, radio == chosen) << radio->text().toStdString() << " dot";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeRenderTest,

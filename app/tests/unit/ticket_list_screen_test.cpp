@@ -51,7 +51,7 @@ struct ListOnScreen
         TicketListScreen::Actions actions{
             .newTicket = [](QWidget *) { return false; },
             .list = {.openTicket = [this](const TicketModel &t) { opened.push_back(t); },
-                     .openDocument = [this](const ShippingDocumentModel &d) { documents.push_back(d); }}};
+                     .openDocument = [this](QWidget *, const ShippingDocumentModel &d) { documents.push_back(d); }}};
         screen = std::make_unique<TicketListScreen>(holder, clock, actions);
         screen->resize(width, 700);
         screen->show();

@@ -1,6 +1,7 @@
 #include "features/tickets/ui/quick_provider_dialog.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
+#include "core/theme/korvan_theme.h"
 #include "core/widgets/eliding_line_edit.h"
 #include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_text_field.h"
@@ -8,16 +9,22 @@
 #include "core/widgets/snack_bar.h"
 
 #include "holder_test_support.h"
+#include "screen_theme_check.h"
 #include "shown_icons.h"
 #include "ticket_shipping_fakes.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvan::testing {
 namespace {
@@ -183,6 +190,35 @@ TEST_F(TicketShippingModalTest, ACentreMadeOnTheSpotIsChosenWithItsSite)
     ASSERT_TRUE(settle([&] { return cubit->state().availableProviders.size() == 2; }));
     EXPECT_EQ(child<QComboBox>(*modal, u"providerChoice"_s)->currentText(), u"Lab Nuovo"_s);
     EXPECT_EQ(child<QComboBox>(*modal, u"locationChoice"_s)->currentText(), u"Sede Principale"_s);
+}
+
+// The repair centres' list, opened with a click on its drop-down, is a window of its own: in either theme it draws the
+// whole of itself on the theme's surface, instead of its entries over the form's texts.
+TEST_F(TicketShippingModalTest, TheOpenListOfRepairCentresDrawsItsOwnSurfaceInEitherTheme)
+{
+    const struct
+    {
+        const char *name;
+        const KorvanTheme &theme;
+    } themes[] = {{"light", korvanLightTheme()}, {"dark", korvanDarkTheme()}};
+    for (const auto &[name, theme] : themes) {
+        applyKorvanTheme(*qApp, theme);
+        open({centre("Lab Centrale", {site("Sede", true)}), centre("Officina Nord", {site("Sede", true)})});
+        auto *providers = child<QComboBox>(*modal, u"providerChoice"_s);
+        QTest::mouseClick(providers, Qt::LeftButton);
+        QWidget *list = providers->view()->window();
+        ASSERT_TRUE(settle([list] { return list->isVisible(); })) << name;
+        EXPECT_EQ(host::seeThroughFaults(*list).join(u"; "_s).toStdString(), "") << name;
+        const QImage drawn = list->grab().toImage();
+        QHash<QRgb, int> shares;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                ++shares[drawn.pixel(x, y)];
+        const auto most = std::max_element(shares.cbegin(), shares.cend());
+        EXPECT_EQ(QColor(most.key()).name().toStdString(), theme.scheme.surface.name().toStdString()) << name;
+        providers->hidePopup();
+    }
+    applyKorvanTheme(*qApp, korvanLightTheme());
 }
 
 TEST_F(TicketShippingModalTest, DismissingTheSheetShipsNothing)

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@ bool withinAClosedPage(const QObject *object)
 }
 
 const char *const kPageMark = "korvanRoutedPage";
+const char *const kPageHolderMark = "korvanPageHolder";
 
 // Holds back the deletion a closed sheet posts for itself while a dialog waits. The sheet may be closed inside the
 // loop of a dialog opened by something within it (a viewer's question, whose frames read the viewer again once it
@@ -141,13 +143,32 @@ void markAsPage(QWidget *page)
         page->setProperty(kPageMark, true);
 }
 
+void markAsPageHolder(QWidget *holder)
+{
+    if (holder)
+        holder->setProperty(kPageHolderMark, true);
+}
+
 QWidget *pageOf(QWidget *widget)
 {
     for (QWidget *at = widget; at; at = at->parentWidget()) {
-        if (at->isWindow() || at->property(kPageMark).toBool())
+        if (at->property(kPageMark).toBool())
+            return at;
+        if (at->property(kPageHolderMark).toBool())
+            throw WidgetOfNoPage(std::string("no page holds the ") + widget->metaObject()->className() + " \"" +
+                                 widget->objectName().toStdString() + "\" a sheet was opened for");
+        if (at->isWindow())
             return at;
     }
     return nullptr;
+}
+
+QWidget *programWindowOf(QWidget *widget)
+{
+    QWidget *top = widget;
+    while (top && top->parentWidget())
+        top = top->parentWidget();
+    return top;
 }
 
 } // namespace korvan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 class QWidget;
 
 namespace korvan {
@@ -17,9 +19,25 @@ void deleteOnClose(QWidget *sheet);
 // Marks a widget the router opened as a page, for pageOf.
 void markAsPage(QWidget *page);
 
+// Marks the widget the router shows its pages in: what lies in it outside every page (the frame's menu, the content
+// itself) belongs to no page, and pageOf refuses it.
+void markAsPageHolder(QWidget *holder);
+
+// A sheet asked for a widget that belongs to no page: opened there, it would stay over whatever page comes next.
+class WidgetOfNoPage final : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
 // What a sheet opened from the widget is parented to, so that it goes with the page it is opened for: the nearest of
 // the widget and its ancestors that is a page the router opened, or a window (a sheet itself, or a page opened
-// without the router). Closing the page then hides the sheet, answers its waiting dialogs and frees it.
+// without the router). Closing the page then hides the sheet, answers its waiting dialogs and frees it. Throws
+// WidgetOfNoPage for a widget in the router's content but in none of its pages.
 [[nodiscard]] QWidget *pageOf(QWidget *widget);
+
+// What a dialog of the whole program (the update prompt, the close's question) is parented to: the program's window
+// the widget stands in, above every page and sheet, so that it stays whichever page closes.
+[[nodiscard]] QWidget *programWindowOf(QWidget *widget);
 
 } // namespace korvan

@@ -74,7 +74,7 @@ TicketList::TicketList(std::shared_ptr<TicketListCubit> cubit, Actions actions, 
         // Copies: the list may be read again, and its page close, while the document's file chooser is open.
         const std::optional<ShippingDocumentModel> document = m_rows->record(index.row()).ticket.shippingDocument;
         if (const auto open = m_actions.openDocument; open && document)
-            open(*document);
+            open(this, *document);
     });
     m_progress = centredProgressSpinner(28, m_view);
     m_progress->setObjectName(u"ticketListProgressRow"_s);
@@ -180,7 +180,7 @@ void TicketList::buildSelectionBar()
     row->addWidget(handBack);
     if (m_actions.ship) {
         auto *ship = barAction(u"shipTicketsButton"_s, u"Spedisci"_s, ticketIcon(TicketIcon::lorry, Qt::white), m_bar);
-        connect(ship, &QToolButton::clicked, this, [this] { m_actions.ship(m_cubit->state().selectedTickets); });
+        connect(ship, &QToolButton::clicked, this, [this] { m_actions.ship(this, m_cubit->state().selectedTickets); });
         row->addWidget(ship);
     }
     m_slide = new QPropertyAnimation(m_bar, "pos", this);

@@ -31,9 +31,11 @@ public:
     struct Actions
     {
         std::function<void(const TicketModel &)> openTicket;
-        std::function<void(const ShippingDocumentModel &)> openDocument;
-        // The shipping flow, given the selected tickets in selection order; without it there is no "Spedisci".
-        std::function<void(std::vector<TicketModel>)> ship;
+        // Given the list, for the page its sheets go with.
+        std::function<void(QWidget *list, const ShippingDocumentModel &)> openDocument;
+        // The shipping flow, given the list and the selected tickets in selection order; without it there is no
+        // "Spedisci".
+        std::function<void(QWidget *list, std::vector<TicketModel>)> ship;
     };
 
     // Wider windows than this show checkboxes on the cards instead of avatars.
