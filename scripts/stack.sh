@@ -105,13 +105,16 @@ ENV
 # in a short folder under /tmp, when the lasting one's path would pass the kernel's limit on a socket's; every start
 # makes that folder again.
 choose_pg_home() {
-  local hash name
+  local hash lasting
   hash="$(printf '%s' "$KORVAN_STACK_DIR" | sha256sum | cut -c1-12)"
   KORVAN_PG_HOME="$KORVAN_STACK_DIR"
   if ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
-    name=${KORVAN_STACK_DIR##*/}
-    name=${name//[^A-Za-z0-9_-]/}
-    KORVAN_PG_HOME="$(pg_owner_home)/korvan/${name:0:24}-$hash"
+    KORVAN_PG_HOME="$(owners_pg_home "$hash")"
+  elif [[ ! -f $KORVAN_STACK_DIR/pg/PG_VERSION ]] && lasting="$(owners_pg_home "$hash" 2>/dev/null)" &&
+    korvan_as_pg_owner test -f "$lasting/pg/PG_VERSION"; then
+    # The folder was out of the owner's reach when the cluster was made, and is no longer: the data stays where it
+    # is, rather than a new empty cluster hiding it.
+    KORVAN_PG_HOME=$lasting
   fi
   KORVAN_PG_DATA="$KORVAN_PG_HOME/pg"
   KORVAN_PG_LOG="$KORVAN_PG_HOME/run/postgresql.log"
@@ -122,11 +125,14 @@ choose_pg_home() {
   fi
 }
 
-pg_owner_home() {
-  local home
+# The folder of the cluster's owner that keeps the stack's data, named after the stack (HASH of its path).
+owners_pg_home() {
+  local home name
   home="$(getent passwd "$(korvan_as_pg_owner id -un)" | cut -d: -f6)"
   [[ $home == /* ]] || korvan_die "the cluster's owner $(korvan_as_pg_owner id -un) has no home folder to keep the data in"
-  printf '%s\n' "$home"
+  name=${KORVAN_STACK_DIR##*/}
+  name=${name//[^A-Za-z0-9_-]/}
+  printf '%s\n' "$home/korvan/${name:0:24}-$1"
 }
 
 # A folder of the cluster's owner alone. One under /tmp could have been made first by another user, or be a link.

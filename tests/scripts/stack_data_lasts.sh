@@ -3,7 +3,8 @@
 # reach (one made by mktemp -d, as root) and one whose path is too long for a socket: a row written, the stack
 # stopped, every path of its cluster under /tmp outside the stack folder emptied as a boot empties /tmp, and the stack
 # started again, the row is still there. Then a cluster left in /tmp by an earlier start is moved to where the data
-# lasts, its row kept; and after `reset` none of the cluster's paths is left. Needs the gateway built.
+# lasts, its row kept; a folder the owner comes to reach later keeps its data where it lives; and after `reset` none
+# of the cluster's paths is left. Needs the gateway built.
 set -euo pipefail
 # shellcheck source=own_stack.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_stack.sh"
@@ -77,6 +78,16 @@ for dir in "${cases[@]}"; do
   mv "$data" "$short/pg"
   start_or_fail && { row_kept || fail "$dir: the row was lost when the cluster was moved from $short"; }
   [[ -f $data/PG_VERSION && ! -e $short/pg ]] || fail "$dir: the cluster in $short/pg was not moved to $data"
+
+  # A folder the owner comes to reach later: its data stays where it lives rather than a new, empty cluster hiding it.
+  if outside_stack "$data"; then
+    stack stop >/dev/null
+    chmod 755 "$work"
+    start_or_fail && { row_kept || fail "$dir: the row was hidden once the folder came within the owner's reach"; }
+    [[ $(setting KORVAN_PG_DATA) == "$data" ]] || fail "$dir: a new cluster was made in $(setting KORVAN_PG_DATA)"
+    stack stop >/dev/null
+    chmod 700 "$work"
+  fi
 
   stack reset >/dev/null
   for path in "${paths[@]}" "$(dirname "$data")" "$short"; do
