@@ -221,10 +221,10 @@ TEST_F(ProductRepositoryOnStack, AQuickCreationWhoseBrandsReadIsRefusedGoesOnWit
 {
     const BrandModel apple = brand(u"apple"_s);
     testing::LoopbackProxy relay(m_stack.baseUrl());
-    ProductsCubit cubit(std::make_shared<ProductRepository>(
-                            testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url()),
-                            companyId()),
-                        companyId());
+    ProductsCubit cubit(
+        std::make_shared<ProductRepository>(
+            testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url()), companyId()),
+        companyId());
     testing::runTask(cubit.loadBrands());
     ASSERT_EQ(namesOf(cubit.state().brands), QStringList{u"Apple"_s});
     relay.setRules([](const QString &method, const QString &path) {
