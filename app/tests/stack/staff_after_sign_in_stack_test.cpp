@@ -4,6 +4,7 @@
 #include "core/root/korvan_app.h"
 #include "core/routes/app_router.h"
 #include "core/widgets/korvan_text_field.h"
+#include "features/master_data/staff/ui/staff_picker.h"
 #include "features/master_data/staff/ui/staff_section.h"
 #include "features/tickets/ui/ticket_form_screen.h"
 
@@ -55,7 +56,12 @@ protected:
             QTest::keyClicks(qobject_cast<QLineEdit *>(typed->editor()), text);
         }
         QTest::mouseClick(shown<QAbstractButton>(u"submitButton"_s), Qt::LeftButton);
-        ASSERT_TRUE(reach(u"/"_s));
+        // The program opens where the last session left it.
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const SessionState &signedIn = session().state();
+            return signedIn.status == SessionStatus::authenticated && signedIn.user && signedIn.user->email == user.email &&
+                   router().location() != u"/login"_s;
+        }));
     }
 
     // "Logout" on the settings page.
