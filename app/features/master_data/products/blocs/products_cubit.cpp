@@ -20,11 +20,13 @@ using BrandsTaken = std::function<std::optional<std::vector<BrandModel>>(const B
 
 QCoro::Task<BrandsRead> readBrands(std::shared_ptr<ProductRepository> repository)
 {
+    BrandsRead read;
     try {
-        co_return BrandsRead{.brands = co_await repository->getBrands()};
+        read.brands = co_await repository->getBrands();
     } catch (const std::exception &error) {
-        co_return BrandsRead{.failure = errorText(error)};
+        read.failure = errorText(error);
     }
+    co_return read;
 }
 
 // The brands are read within the unit, so that the program, closed while they are read, still waits for the model.
@@ -47,7 +49,8 @@ QCoro::Task<ModelModel> createUnderBrand(std::shared_ptr<ProductRepository> repo
         brand = co_await repository->upsertBrand(fresh);
     }
     const ModelModel model{.name = modelName, .brandId = brand.id.value_or(QString()), .isActive = true};
-    co_return co_await repository->upsertModel(model);
+    ModelModel created = co_await repository->upsertModel(model);
+    co_return created;
 }
 
 } // namespace
