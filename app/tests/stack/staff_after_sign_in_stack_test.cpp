@@ -114,7 +114,7 @@ TEST_F(StaffAfterSignIn, EachSignInOffersItsStoresStaffOnTheTicketForm)
     for (const auto &[user, storeStaff] : signIns) {
         SCOPED_TRACE(user.email.toStdString());
         ASSERT_NO_FATAL_FAILURE(signIn(user));
-        EXPECT_EQ(assignableOnANewTicket(), storeStaff);
+        EXPECT_EQ(assignableOnANewTicket().join(u", "_s).toStdString(), storeStaff.join(u", "_s).toStdString());
         ASSERT_NO_FATAL_FAILURE(signOut());
     }
 }
