@@ -484,11 +484,12 @@ void expectCentredGridOfAvatarCards(StaffSelectorModal &modal)
 
 TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAsCardsAndCancellingGivesNobody)
 {
-    addMember(m_tenant, u"Ivo"_s);
-    addMember(m_tenant, u"Luca Spento"_s, {}, false);
-    addMember(m_tenant, u"Mirta"_s);
-    addMember(m_tenant, u"Nello"_s);
+    // "Chi sei?" offers the staff of the session's store, read at every sign-in.
+    for (const QString &name : {u"Ivo"_s, u"Mirta"_s, u"Nello"_s})
+        addMember(m_tenant, name, {m_tenant.storeId});
+    addMember(m_tenant, u"Luca Spento"_s, {m_tenant.storeId}, false);
     testing::runTask(m_staff->loadAllStaff());
+    testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
     QWidget context;
     QStringList offered;
     onNextModal([&](QDialog &dialog) {
