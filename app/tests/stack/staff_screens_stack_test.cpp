@@ -524,7 +524,8 @@ TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAsCardsAndCancellingGiv
 // Opened while the staff loads: a spinner, then the cards once the list arrives, without reopening.
 TEST_F(StaffScreensOnStack, ThePickerOpenedWhileTheStaffLoadsShowsTheCardsOnceLoaded)
 {
-    addMember(m_tenant, u"Ivo"_s);
+    addMember(m_tenant, u"Ivo"_s, {m_tenant.storeId});
+    testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
     QWidget context;
     QCoro::Task<> load = m_staff->loadAllStaff();
     ASSERT_EQ(m_staff->state().status, StaffStatus::loading);
