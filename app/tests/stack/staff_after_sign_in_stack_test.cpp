@@ -59,8 +59,8 @@ protected:
         // The program opens where the last session left it.
         ASSERT_TRUE(testing::waitUntil([&] {
             const SessionState &signedIn = session().state();
-            return signedIn.status == SessionStatus::authenticated && signedIn.user && signedIn.user->email == user.email &&
-                   router().location() != u"/login"_s;
+            return signedIn.status == SessionStatus::authenticated && signedIn.user &&
+                   signedIn.user->email == user.email && router().location() != u"/login"_s;
         }));
     }
 

@@ -629,6 +629,10 @@ TEST_F(StaffScreensOnStack, TheSectionShowsTheStoresStaffWithTheChosenOneAndTheS
 
 TEST_F(StaffScreensOnStack, TheSectionWithNoStoreLoadedSaysSo)
 {
+    // A store the session turns to is not read until asked: the sign-in read only the first store's staff.
+    const StoreModel *second = m_stores->state().find(m_secondStore);
+    ASSERT_NE(second, nullptr);
+    m_session->changeStore(*second);
     StaffSection section(u"Assegnato A"_s, std::nullopt, {}, m_staff, m_session);
     EXPECT_TRUE(section.chips().empty());
     EXPECT_FALSE(section.emptyLabel()->isHidden());
