@@ -2,6 +2,7 @@
 #include "features/master_data/products/data/product_repository.h"
 
 #include "failure_text.h"
+#include "loopback_proxy.h"
 #include "stack_testing.h"
 
 #include <supabase/auth.h>
@@ -211,6 +212,48 @@ TEST_F(ProductRepositoryOnStack, QuickCreationReusesABrandTypedInAnyCaseAndPutsT
     EXPECT_NE(fresh->brandId, apple.id.value());
     EXPECT_EQ(fresh->nameWithBrand, u"Aple Pixel"_s);
     EXPECT_EQ(namesOf(testing::runTask(repository->getBrands())), (QStringList{u"Apple"_s, u"Aple"_s}));
+}
+
+// The brands read that a quick creation starts with refused by the backend: the holder shows the read's failure as
+// its own load of the brands does, and the model is stored all the same, under the brand typed as the holder holds it,
+// or under a new one.
+TEST_F(ProductRepositoryOnStack, AQuickCreationWhoseBrandsReadIsRefusedGoesOnWithTheBrandsHeld)
+{
+    const BrandModel apple = brand(u"apple"_s);
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    ProductsCubit cubit(
+        std::make_shared<ProductRepository>(
+            testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url()), companyId()),
+        companyId());
+    testing::runTask(cubit.loadBrands());
+    ASSERT_EQ(namesOf(cubit.state().brands), QStringList{u"Apple"_s});
+    relay.setRules([](const QString &method, const QString &path) {
+        const bool brandsRead = method == u"GET" && path.startsWith(u"/rest/v1/brands"_s);
+        return testing::LoopbackProxy::Rule{.failWithStatus = brandsRead ? 503 : 0};
+    });
+    std::vector<ProductState> passed;
+    QObject::connect(&cubit, &StateHolder::changed, &cubit, [&] { passed.push_back(cubit.state()); });
+
+    const struct
+    {
+        QString typed;
+        QString storedAs;
+    } cases[] = {{u"APPLE"_s, u"Apple Pixel"_s}, {u"Fairphone"_s, u"Fairphone Pixel"_s}};
+    for (const auto &[typed, storedAs] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        passed.clear();
+        const auto created = testing::runTask(cubit.quickCreateProduct(typed, u"pixel"_s));
+        ASSERT_TRUE(created.has_value()) << cubit.state().errorMessage.value_or(QString()).toStdString();
+        EXPECT_EQ(created->nameWithBrand, storedAs);
+        EXPECT_EQ(cubit.state().models.front(), *created);
+        EXPECT_TRUE(std::any_of(passed.begin(), passed.end(), [](const ProductState &state) {
+            return state.status == ProductStatus::error && state.errorMessage == u"Errore nel recupero dei Brand"_s;
+        }));
+        EXPECT_EQ(cubit.state().errorMessage, u"Errore nel recupero dei Brand"_s);
+        EXPECT_EQ(namesOf(cubit.state().brands), QStringList{u"Apple"_s}) << "the brands held before the read";
+    }
+    EXPECT_EQ(namesOf(testing::runTask(m_products->getBrands())), (QStringList{u"Fairphone"_s, u"Apple"_s}));
+    EXPECT_EQ(m_admin->select(u"models"_s, u"brand_id"_s, apple.id.value()).size(), 1);
 }
 
 } // namespace

@@ -484,11 +484,12 @@ void expectCentredGridOfAvatarCards(StaffSelectorModal &modal)
 
 TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAsCardsAndCancellingGivesNobody)
 {
-    addMember(m_tenant, u"Ivo"_s);
-    addMember(m_tenant, u"Luca Spento"_s, {}, false);
-    addMember(m_tenant, u"Mirta"_s);
-    addMember(m_tenant, u"Nello"_s);
+    // "Chi sei?" offers the staff of the session's store, read at every sign-in.
+    for (const QString &name : {u"Ivo"_s, u"Mirta"_s, u"Nello"_s})
+        addMember(m_tenant, name, {m_tenant.storeId});
+    addMember(m_tenant, u"Luca Spento"_s, {m_tenant.storeId}, false);
     testing::runTask(m_staff->loadAllStaff());
+    testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
     QWidget context;
     QStringList offered;
     onNextModal([&](QDialog &dialog) {
@@ -523,7 +524,8 @@ TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAsCardsAndCancellingGiv
 // Opened while the staff loads: a spinner, then the cards once the list arrives, without reopening.
 TEST_F(StaffScreensOnStack, ThePickerOpenedWhileTheStaffLoadsShowsTheCardsOnceLoaded)
 {
-    addMember(m_tenant, u"Ivo"_s);
+    addMember(m_tenant, u"Ivo"_s, {m_tenant.storeId});
+    testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
     QWidget context;
     QCoro::Task<> load = m_staff->loadAllStaff();
     ASSERT_EQ(m_staff->state().status, StaffStatus::loading);
@@ -627,6 +629,10 @@ TEST_F(StaffScreensOnStack, TheSectionShowsTheStoresStaffWithTheChosenOneAndTheS
 
 TEST_F(StaffScreensOnStack, TheSectionWithNoStoreLoadedSaysSo)
 {
+    // A store the session turns to is not read until asked: the sign-in read only the first store's staff.
+    const StoreModel *second = m_stores->state().find(m_secondStore);
+    ASSERT_NE(second, nullptr);
+    m_session->changeStore(*second);
     StaffSection section(u"Assegnato A"_s, std::nullopt, {}, m_staff, m_session);
     EXPECT_TRUE(section.chips().empty());
     EXPECT_FALSE(section.emptyLabel()->isHidden());

@@ -29,16 +29,8 @@ FeatureModule staffModule()
                     [] { return std::make_shared<StaffCubit>(sl().get<StaffRepository>(), sl().get<SessionCubit>()); });
             },
         .provideRootHolders =
-            [](RootProviders &providers) {
-                providers.provide<StaffCubit>([] {
-                    const std::shared_ptr<StaffCubit> staff = sl().get<StaffCubit>();
-                    const auto &store = sl().get<SessionCubit>()->state().currentStore;
-                    if (store && store->id)
-                        (void)staff->loadStaffForStore(*store->id);
-                    return staff;
-                });
-            },
-        // Reading the holder creates it, and creation loads the company's staff; later sign-ins are
+            [](RootProviders &providers) { providers.provide<StaffCubit>([] { return sl().get<StaffCubit>(); }); },
+        // Reading the holder creates it, and creation loads the session's staff; later sign-ins are
         // followed by the holder itself.
         .onSignedIn =
             [](RootProviders &providers) {

@@ -4,6 +4,8 @@
 #include "core/data/app_exception.h"
 #include "features/master_data/products/data/product_repository.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace korvan {
@@ -12,32 +14,43 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What a quick creation stored, and the brands as read before it.
-struct QuickCreation
+// Hands a quick creation's read of the brands to the holder, which answers the brands it holds then; none once it is
+// closed.
+using BrandsTaken = std::function<std::optional<std::vector<BrandModel>>(const BrandsRead &)>;
+
+QCoro::Task<BrandsRead> readBrands(std::shared_ptr<ProductRepository> repository)
 {
-    std::vector<BrandModel> brands;
-    ModelModel created;
-};
+    BrandsRead read;
+    try {
+        read.brands = co_await repository->getBrands();
+    } catch (const std::exception &error) {
+        read.failure = errorText(error);
+    }
+    co_return read;
+}
 
 // The brands are read within the unit, so that the program, closed while they are read, still waits for the model.
-QCoro::Task<QuickCreation> createUnderBrand(std::shared_ptr<ProductRepository> repository, QString brandName,
-                                            QString modelName, QString companyId)
+// A refused read does not stop the creation: the holder takes the read as its own load of the brands would, and the
+// brand is looked for among those it holds then; among those held at the start once the holder is closed.
+QCoro::Task<ModelModel> createUnderBrand(std::shared_ptr<ProductRepository> repository, BrandsTaken take,
+                                         std::vector<BrandModel> held, QString brandName, QString modelName,
+                                         QString companyId)
 {
-    QuickCreation done;
-    done.brands = co_await repository->getBrands();
+    const BrandsRead read = co_await readBrands(repository);
+    const std::vector<BrandModel> brands = take(read).value_or(read.brands.value_or(std::move(held)));
     const QString wanted = brandName.toLower();
-    const auto found = std::find_if(done.brands.begin(), done.brands.end(),
+    const auto found = std::find_if(brands.begin(), brands.end(),
                                     [&wanted](const BrandModel &brand) { return brand.name.toLower() == wanted; });
     BrandModel brand;
-    if (found != done.brands.end()) {
+    if (found != brands.end()) {
         brand = *found;
     } else {
         const BrandModel fresh{.name = brandName, .companyId = companyId, .isActive = true};
         brand = co_await repository->upsertBrand(fresh);
     }
     const ModelModel model{.name = modelName, .brandId = brand.id.value_or(QString()), .isActive = true};
-    done.created = co_await repository->upsertModel(model);
-    co_return done;
+    ModelModel created = co_await repository->upsertModel(model);
+    co_return created;
 }
 
 } // namespace
@@ -81,15 +94,19 @@ QCoro::Task<> ProductsCubit::loadBrands()
 {
     forgetOtherCompany();
     emitStatus(ProductStatus::loading);
-    try {
-        std::vector<BrandModel> brands = co_await m_repository->getBrands();
-        ProductState next = state();
-        next.status = ProductStatus::success;
-        next.brands = std::move(brands);
-        emitState(std::move(next));
-    } catch (const std::exception &error) {
-        emitFailure(errorText(error));
+    takeBrands(co_await readBrands(m_repository));
+}
+
+void ProductsCubit::takeBrands(const BrandsRead &read)
+{
+    if (!read.brands) {
+        emitFailure(read.failure);
+        return;
     }
+    ProductState next = state();
+    next.status = ProductStatus::success;
+    next.brands = *read.brands;
+    emitState(std::move(next));
 }
 
 QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading, ModelListKind kind, QString key)
@@ -213,16 +230,23 @@ QCoro::Task<> ProductsCubit::refreshCubit()
 QCoro::Task<std::optional<ModelModel>> ProductsCubit::quickCreateProduct(QString brandName, QString modelName)
 {
     forgetOtherCompany();
+    emitStatus(ProductStatus::loading);
+    const QPointer<ProductsCubit> holder(this);
+    BrandsTaken take = [holder](const BrandsRead &read) -> std::optional<std::vector<BrandModel>> {
+        if (!holder || holder->isClosed())
+            return std::nullopt;
+        holder->takeBrands(read);
+        return holder->state().brands;
+    };
     try {
-        QuickCreation done = co_await unitOfWork(&createUnderBrand, m_repository, std::move(brandName),
-                                                 std::move(modelName), companyIdNow());
+        ModelModel created = co_await unitOfWork(&createUnderBrand, m_repository, std::move(take), state().brands,
+                                                 std::move(brandName), std::move(modelName), companyIdNow());
         // The new model heads the list; an answer to an older list request would push it out again.
         ++m_modelsGeneration;
         ProductState next = state();
-        next.brands = std::move(done.brands);
-        next.models.insert(next.models.begin(), done.created);
+        next.models.insert(next.models.begin(), created);
         emitState(std::move(next));
-        co_return std::optional<ModelModel>(std::move(done.created));
+        co_return std::optional<ModelModel>(std::move(created));
     } catch (const std::exception &error) {
         ProductState next = state();
         next.errorMessage = u"Errore creazione rapida: "_s + errorText(error);

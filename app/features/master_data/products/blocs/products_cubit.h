@@ -16,6 +16,13 @@ namespace korvan {
 
 class ProductRepository;
 
+// A read of the brands: the list, or the failure's text.
+struct BrandsRead
+{
+    std::optional<std::vector<BrandModel>> brands;
+    QString failure;
+};
+
 // The one holder of the catalogue for the whole program: the products screen, every model picker and
 // the routes of the forms that pick a model act on the same state. No operation raises: a failure
 // becomes the error state with its text.
@@ -43,8 +50,9 @@ public:
     QCoro::Task<> searchModels(QString text);
     // What a showing of the products screen asks: the brands, or the selected brand's models.
     QCoro::Task<> refreshCubit();
-    // Finds the brand by name in any case (creating it when there is none), stores the model under it
-    // and puts it at the head of the model list. None on failure, with the failure in the state.
+    // Reads the brands as loadBrands does, a refused read going on with the brands held; finds the brand by name in
+    // any case (creating it when there is none), stores the model under it and puts it at the head of the model
+    // list. None when a write fails, with the failure in the state.
     QCoro::Task<std::optional<ModelModel>> quickCreateProduct(QString brandName, QString modelName);
 
 private:
@@ -53,6 +61,8 @@ private:
     void forgetOtherCompany();
     void emitFailure(const QString &text);
     void emitStatus(ProductStatus status);
+    // The state a load of the brands ends in: the brands read, or the failure over the brands held.
+    void takeBrands(const BrandsRead &read);
     using ModelRequest = std::function<QCoro::Task<std::vector<ModelModel>>()>;
     QCoro::Task<> fillModels(ModelRequest request, bool showLoading, ModelListKind kind, QString key);
 

@@ -30,7 +30,16 @@ StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_
     m_sessionCompany = companyOf(m_session->state());
     m_sessionStore = storeOf(m_session->state());
     connect(m_session.get(), &StateHolder::changed, this, [this] { followSession(); });
+    loadSessionStaff();
+}
+
+// What every sign-in starts from, the first of the run as any later one: the company's staff, and those of the
+// session's store, which the pickers and "Chi sei?" offer.
+void StaffCubit::loadSessionStaff()
+{
     loadAllStaff();
+    if (m_sessionStore)
+        loadStaffForStore(*m_sessionStore);
 }
 
 QString StaffCubit::companyId() const
@@ -54,7 +63,7 @@ void StaffCubit::followSession()
         ++m_sessionEpoch;
         emitState(StaffState{});
         if (company)
-            loadAllStaff();
+            loadSessionStaff();
         return;
     }
     if (store == m_sessionStore)

@@ -16,14 +16,15 @@ class SessionCubit;
 class StaffRepository;
 
 // The application-wide holder of the company's staff. The company is read from the session at every
-// call, and the lists follow the session: a sign-in reloads them, a sign-out empties them, so a second
-// account in the same run never sees the first one's staff; another current store puts its staff in the
-// pickers' list as far as they were read, never the store's before.
+// call, and the lists follow the session: a sign-in reloads them, its store's staff with them, a sign-out
+// empties them, so a second account in the same run never sees the first one's staff; another current
+// store puts its staff in the pickers' list as far as they were read, never the store's before.
 class StaffCubit final : public Cubit<StaffState>
 {
     Q_OBJECT
 public:
-    // Loads the company's staff at once; each member's stores come with it at no extra cost.
+    // Loads the company's staff and the session store's at once; each member's stores come with the company's
+    // at no extra cost.
     StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_ptr<SessionCubit> session,
                QObject *parent = nullptr);
 
@@ -44,6 +45,7 @@ private:
 
     QCoro::Task<bool> writeThenReload(StaffMemberModel member, Write write);
     void followSession();
+    void loadSessionStaff();
     // The session's company now; none fails the call.
     [[nodiscard]] QString companyId() const;
 
