@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVariant>
@@ -102,6 +103,20 @@ QString describe(const QWidget *widget)
     if (widget->objectName().isEmpty() && holder)
         named += u" in "_s + describe(holder);
     return named;
+}
+
+// As a user scrolls before clicking: each scroll area the point lies in, the innermost first, shows the widget, or
+// at least the point when the widget is taller or wider than what the area shows.
+void scrollIntoView(QWidget *widget, QPoint point)
+{
+    for (QWidget *holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(holder);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        area->ensureWidgetVisible(widget);
+        const QPoint inContent = widget->mapTo(area->widget(), point);
+        area->ensureVisible(inContent.x(), inContent.y());
+    }
 }
 
 } // namespace
@@ -204,7 +219,10 @@ bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
 {
     // As a user's mouse: the press and the release land on what the screen shows at that point, so a widget
     // drawn over the one meant (even one whose background lets it show through) takes them. Until the point
-    // shows the widget or one of its own (a window still opening, a page sliding in), the step waits.
+    // shows the widget or one of its own (a window still opening, a page sliding in), the step waits. The point is
+    // read as the screen shows it: the layouts a page has asked for are done before it is drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scrollIntoView(widget, point);
     const QPoint global = widget->mapToGlobal(point);
     QWidget *found = QApplication::widgetAt(global);
     if (found != widget && !widget->isAncestorOf(found)) {
