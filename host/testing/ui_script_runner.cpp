@@ -231,8 +231,22 @@ bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
         return false;
     }
     // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the next steps go on.
-    const QPointer<QWidget> target = found;
-    QTimer::singleShot(0, found, [target, global] {
+    // By then the page may have moved the widget (a picture loaded, a label grown): the point is read again, and a
+    // click that would land elsewhere is not made; the step is tried again from where it stood.
+    const QPointer<QWidget> meant = widget;
+    const int step = m_next;
+    const auto started = m_stepStarted;
+    QTimer::singleShot(0, this, [this, meant, point, step, started] {
+        if (!meant)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPoint global = meant->mapToGlobal(point);
+        const QPointer<QWidget> target = QApplication::widgetAt(global);
+        if (target != meant && !meant->isAncestorOf(target)) {
+            m_next = step;
+            m_stepStarted = started;
+            return;
+        }
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             if (!target)
                 return;
