@@ -361,8 +361,10 @@ public:
                 found.reset();
                 const std::vector<testing::DrawnLine> lines = testing::drawnLines(root);
                 for (std::size_t i = 0; i < lines.size() && !found; ++i)
-                    if (startsAt(lines, i) ||
-                        (cutShortIn(lines[i].text, wanted) && tipOf(lines[i].widget->toolTip(), text)))
+                    // A tooltip an earlier hover left open shows the text too, but a click closes it.
+                    if (root.isAncestorOf(lines[i].widget) &&
+                        (startsAt(lines, i) ||
+                         (cutShortIn(lines[i].text, wanted) && tipOf(lines[i].widget->toolTip(), text))))
                         found = lines[i];
                 return found && before && found->widget == before->widget && found->at == before->at;
             },
