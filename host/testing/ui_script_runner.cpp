@@ -240,8 +240,8 @@ bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
         if (!meant)
             return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QPoint global = meant->mapToGlobal(point);
-        const QPointer<QWidget> target = QApplication::widgetAt(global);
+        const QPoint now = meant->mapToGlobal(point);
+        const QPointer<QWidget> target = QApplication::widgetAt(now);
         if (target != meant && !meant->isAncestorOf(target)) {
             m_next = step;
             m_stepStarted = started;
@@ -250,8 +250,8 @@ bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             if (!target)
                 return;
-            const QPointF local = target->mapFromGlobal(QPointF(global));
-            QMouseEvent event(type, local, QPointF(global), Qt::LeftButton,
+            const QPointF local = target->mapFromGlobal(QPointF(now));
+            QMouseEvent event(type, local, QPointF(now), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(target, &event);
         }
