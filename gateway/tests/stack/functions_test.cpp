@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 using namespace korvan::gateway;
@@ -433,10 +434,14 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
 }
 
 // The message goes to the number as the shop typed it: an Italian mobile without its country code (392 and 393
-// among them, which begin like it) gets it, one with it keeps it, whatever the blanks and signs around it.
+// among them, which begin like it) gets it, one with it keeps it, whatever the blanks and signs around it. The table
+// holds more numbers than a caller may send in an hour, so its gateway lets one caller send them all.
 TEST(Functions, WhatsAppGoesToTheNumberTypedInEveryForm)
 {
     KORVAN_USE_STACK(env);
+    const QString everyForm = QString::number(std::size(korvan::phone::testing::kTypedPhoneNumbers));
+    SecondGateway gateway(env, {{QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT"), everyForm}});
+    ASSERT_TRUE(gateway.running());
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("typed-numbers"));
     int sent = 0;
     for (const korvan::phone::testing::TypedPhoneNumber &c : korvan::phone::testing::kTypedPhoneNumbers) {
@@ -444,7 +449,7 @@ TEST(Functions, WhatsAppGoesToTheNumberTypedInEveryForm)
         const QString number = QString::fromUtf8(c.number);
         SCOPED_TRACE(c.typed);
         const QString text = QStringLiteral("Ordine pronto %1").arg(++sent);
-        const Reply reply = callFunction(env, QStringLiteral("send-whatsapp"),
+        const Reply reply = callFunction(*gateway.env(), QStringLiteral("send-whatsapp"),
                                          QJsonObject{{"phone", typed}, {"message", text}}, shop.user.accessToken);
         if (number.isEmpty()) {
             EXPECT_EQ(reply.status, 400);

@@ -10,10 +10,12 @@ struct TypedPhoneNumber
 };
 
 // Italian mobiles of the 390, 392, 393 and 397 ranges, which begin like the country code, each with and without
-// it, in the forms people type; then a mobile of another range, a 9-digit mobile, landlines, foreign numbers typed
-// with "+" or "00" and no number at all; then digits without "+" or "00" that are no Italian number, which would
-// reach whoever abroad holds them; last, the notes shops write beside a number and digits of other scripts, each
-// of which would lend the number digits of another one: none of them is taken.
+// it, in the forms people type; then a mobile of another range, a 9-digit mobile, landlines, a prefix in brackets
+// or before a slash, foreign numbers typed with "+" or "00", with the trunk 0 bracketed, and no number at all;
+// then digits without "+" or "00" that are no Italian number, which would reach whoever abroad holds them, a
+// country code beginning with 0 and a "00" split in two; last, the notes shops write beside a number (in words, in
+// brackets, after a slash or a "+", or as digits more than a number holds) and digits of other scripts, each of
+// which would lend the number digits of another one: none of them is taken.
 inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"3921234567", "393921234567"},
     {"392 123 4567", "393921234567"},
@@ -25,7 +27,9 @@ inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"+393921234567", "393921234567"},
     {"+39-392-123-4567", "393921234567"},
     {"(+39) 392 123 4567", "393921234567"},
+    {"(39) 392 1234567", "393921234567"},
     {"0039 392 1234567", "393921234567"},
+    {"00 39 392 1234567", "393921234567"},
     {"00393921234567", "393921234567"},
     {"39 392 1234567", "393921234567"},
     {"393921234567", "393921234567"},
@@ -47,20 +51,32 @@ inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"39 397 1234567", "393971234567"},
     {"333 123 4567", "393331234567"},
     {"347 123 456", "39347123456"},
+    {"347/1234567", "393471234567"},
+    {"+39 347/1234567", "393471234567"},
     {"06 1234567", "39061234567"},
+    {"(06) 1234567", "39061234567"},
+    {"06/1234567", "39061234567"},
     {"+39 06 1234567", "39061234567"},
+    {"+39 (06) 1234567", "39061234567"},
+    {"+39 06/1234567", "39061234567"},
     {"39 06 1234567", "39061234567"},
     {"0571 123456", "390571123456"},
+    {"0571/123456", "390571123456"},
     {"06 1234", "39061234"},
     {"06 123", ""},
     {"06 1234 5678 90", ""},
     {"+39 12345678", ""},
     {"0039 347 123 45678", ""},
+    {"+0 392 1234567", ""},
+    {"+0 06 1234567", ""},
+    {"0 0 44 7700 900123", ""},
     {"+44 7700 900123", "447700900123"},
     {"0044 7700 900123", "447700900123"},
     {"+34 612 345 678", "34612345678"},
     {"0034 612345678", "34612345678"},
     {"+1 212 555 0100", "12125550100"},
+    {"+44 (0) 20 7946 0958", "442079460958"},
+    {"+44 (0)20 7946 0958", "442079460958"},
     {"+0039 392 1234567", "393921234567"},
     {"+00393921234567", "393921234567"},
     {"+0044 7700 900123", "447700900123"},
@@ -85,6 +101,24 @@ inline constexpr TypedPhoneNumber kTypedPhoneNumbers[] = {
     {"+39 347 123 4567 (2)", ""},
     {"0039 333 1234567 / 2", ""},
     {"+44 7700 900123 + 2", ""},
+    {"393 123 4567 (2)", ""},
+    {"393 123 4567 (12)", ""},
+    {"390 123 4567 (2)", ""},
+    {"392 123456 (7)", ""},
+    {"0039 392 123456 (7)", ""},
+    {"347 123456 / 7", ""},
+    {"393 1234567 / 8", ""},
+    {"39 392 123456 / 7", ""},
+    {"393 123 4567 12", ""},
+    {"390 123 4567 12", ""},
+    {"06 1234567 (3)", ""},
+    {"+39 06 1234567 (3)", ""},
+    {"0461 123456 (2)", ""},
+    {"0571 123456 / 2", ""},
+    {"+44 20 7946 0958 (2)", ""},
+    {"+34 612 345 678 (2)", ""},
+    {"+1 (212) 555 0100 (3)", ""},
+    {"0044 7700 900123 / 1", ""},
     {"392 1234567 ore 9-13", ""},
     {"tel. 392 1234567", ""},
     {"392 1234567 (Mario)", ""},
