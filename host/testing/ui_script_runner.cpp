@@ -16,14 +16,15 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,12 +35,6 @@ namespace korvan::host {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
 
 // Whether something on screen is still on its way (a page sliding in, a sheet fading in): a busy program may
 // draw the same frame twice in a row in the middle of it. Endless animations (spinners) never end and are
@@ -105,6 +100,29 @@ QString describe(const QWidget *widget)
     return named;
 }
 
+// The modal window that keeps a user's clicks and keys from the widget's window, by Qt's rule for the newest modal
+// window: an application-modal one blocks every window but itself and those it owns, a window-modal one the windows
+// of its owner. Pop-ups and tooltips are never blocked.
+const QWindow *modalBlocking(const QWidget &widget)
+{
+    const QWindow *window = widget.window()->windowHandle();
+    const QWindow *modal = QGuiApplication::modalWindow();
+    if (!window || !modal || window == modal || modal->isAncestorOf(window) || window->type() == Qt::Popup ||
+        window->type() == Qt::ToolTip)
+        return nullptr;
+    bool blocked = modal->modality() == Qt::ApplicationModal;
+    for (const QWindow *owner = window; owner && !blocked; owner = owner->parent(QWindow::IncludeTransients))
+        blocked = owner->isAncestorOf(modal);
+    return blocked ? modal : nullptr;
+}
+
+// A modal window as a failure names it: the dialog it shows, or else its title.
+QString describe(const QWindow &modal)
+{
+    const QWidget *dialog = QApplication::activeModalWidget();
+    return dialog && dialog->windowHandle() == &modal ? describe(dialog) : u"window \"%1\""_s.arg(modal.title());
+}
+
 // As a user scrolls before clicking: each scroll area the point lies in, the innermost first, shows the widget, or
 // at least the point when the widget is taller or wider than what the area shows.
 void scrollIntoView(QWidget *widget, QPoint point)
@@ -119,6 +137,27 @@ void scrollIntoView(QWidget *widget, QPoint point)
     }
 }
 
+// What keeps a user from acting on the widget at the point (in its own coordinates), or nothing: the widget hidden or
+// disabled, its window blocked by a modal one, or another widget drawn over it there (even one whose background lets
+// it show through), as the screen shows it once the point is scrolled into view.
+QString obstacle(QWidget &widget, QPoint point)
+{
+    if (!widget.isVisible())
+        return describe(&widget) + u" is hidden"_s;
+    if (!widget.isEnabled())
+        return describe(&widget) + u" is disabled"_s;
+    if (const QWindow *modal = modalBlocking(widget))
+        return u"%1 is blocked by the modal %2"_s.arg(describe(&widget), describe(*modal));
+    scrollIntoView(&widget, point);
+    QWidget *found = QApplication::widgetAt(widget.mapToGlobal(point));
+    if (found != &widget && !widget.isAncestorOf(found))
+        return u"%1 is covered at %2,%3 by %4"_s.arg(describe(&widget))
+            .arg(point.x())
+            .arg(point.y())
+            .arg(describe(found));
+    return {};
+}
+
 } // namespace
 
 void UiScriptRunner::startFromEnvironment(QWidget *window)
@@ -128,22 +167,24 @@ void UiScriptRunner::startFromEnvironment(QWidget *window)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        logLine(u"E2E: script not readable: "_s + path);
+        std::fprintf(stderr, "E2E: script not readable: %s\n", qPrintable(path));
         return;
     }
     const QJsonArray steps = QJsonDocument::fromJson(file.readAll()).object().value(u"steps"_s).toArray();
-    new UiScriptRunner(steps, window, window);
+    auto *runner = new UiScriptRunner(steps, window, kStepTimeout, window);
+    connect(runner, &UiScriptRunner::failed, window, [] { QCoreApplication::exit(2); });
 }
 
-UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, QObject *parent)
-    : QObject(parent), m_steps(std::move(steps)), m_window(window)
+UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, std::chrono::milliseconds stepTimeout,
+                               QObject *parent)
+    : QObject(parent), m_steps(std::move(steps)), m_window(window), m_stepTimeout(stepTimeout)
 {
     m_stepStarted = std::chrono::steady_clock::now();
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer.start(100);
 }
 
-QWidget *UiScriptRunner::find(const QString &name, int nth) const
+QWidget *UiScriptRunner::find(const QString &name, int nth, bool hiddenToo) const
 {
     // A name ending in "*" stands for every name that begins alike (one made of a record's id).
     const bool prefix = name.endsWith(u'*');
@@ -151,7 +192,8 @@ QWidget *UiScriptRunner::find(const QString &name, int nth) const
     // Widgets repeated per record share one name: the nth visible one (from 0) is meant, in creation order.
     int skipped = 0;
     const auto matches = [&](const QWidget *widget) {
-        if (!widget->isVisible() || !(prefix ? startsAlike(widget->objectName(), stem) : widget->objectName() == name))
+        if ((!hiddenToo && !widget->isVisible()) ||
+            !(prefix ? startsAlike(widget->objectName(), stem) : widget->objectName() == name))
             return false;
         return skipped++ == nth;
     };
@@ -166,7 +208,7 @@ QWidget *UiScriptRunner::find(const QString &name, int nth) const
         return found;
     // A dialog opened without a parent is a window of its own.
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top == m_window || !top->isVisible())
+        if (top == m_window || (!hiddenToo && !top->isVisible()))
             continue;
         if (matches(top))
             return top;
@@ -174,6 +216,14 @@ QWidget *UiScriptRunner::find(const QString &name, int nth) const
             return found;
     }
     return nullptr;
+}
+
+QWidget *UiScriptRunner::findShown(const QString &name, int nth)
+{
+    QWidget *shown = find(name, nth);
+    if (const QWidget *hidden = shown ? nullptr : find(name, nth, true))
+        m_unreachable = describe(hidden) + u" is hidden"_s;
+    return shown;
 }
 
 QAbstractButton *UiScriptRunner::findButtonShowing(const QString &name, const QString &text) const
@@ -215,46 +265,35 @@ QWidget *UiScriptRunner::findEditorLabelled(const QString &label) const
     return labelled(m_window);
 }
 
+bool UiScriptRunner::reachable(QWidget *widget, QPoint point)
+{
+    // The point is read as the screen shows it: the layouts a page has asked for are done before it is drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_unreachable = obstacle(*widget, point);
+    return m_unreachable.isEmpty();
+}
+
 bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
 {
-    // As a user's mouse: the press and the release land on what the screen shows at that point, so a widget
-    // drawn over the one meant (even one whose background lets it show through) takes them. Until the point
-    // shows the widget or one of its own (a window still opening, a page sliding in), the step waits. The point is
-    // read as the screen shows it: the layouts a page has asked for are done before it is drawn.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    scrollIntoView(widget, point);
-    const QPoint global = widget->mapToGlobal(point);
-    QWidget *found = QApplication::widgetAt(global);
-    if (found != widget && !widget->isAncestorOf(found)) {
-        m_covered =
-            u"%1 is covered at %2,%3 by %4"_s.arg(describe(widget)).arg(point.x()).arg(point.y()).arg(describe(found));
+    // As a user's mouse: until the point shows the widget or one of its own (a window still opening, a page sliding
+    // in) and its window takes input, the step waits.
+    if (!reachable(widget, point))
         return false;
-    }
     // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the next steps go on.
-    // By then the page may have moved the widget (a picture loaded, a label grown): the point is read again, and a
-    // click that would land elsewhere is not made; the step is tried again from where it stood.
+    // By then the page may have moved or covered the widget (a picture loaded, a label grown): it is looked at again,
+    // and a click that would land elsewhere is not made; the step is tried again, and ends when its click is made.
+    m_clickPending = true;
     const QPointer<QWidget> meant = widget;
-    const int step = m_next;
-    const auto started = m_stepStarted;
-    QTimer::singleShot(0, this, [this, meant, point, step, started] {
-        if (!meant)
+    QTimer::singleShot(0, this, [this, meant, point] {
+        m_clickPending = false;
+        if (!meant || !reachable(meant, point))
             return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QPoint now = meant->mapToGlobal(point);
-        const QPointer<QWidget> target = QApplication::widgetAt(now);
-        if (target != meant && !meant->isAncestorOf(target)) {
-            m_next = step;
-            m_stepStarted = started;
-            return;
-        }
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            if (!target)
-                return;
-            const QPointF local = target->mapFromGlobal(QPointF(now));
-            QMouseEvent event(type, local, QPointF(now), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-        }
+        endStep();
+        // The press and the release enter as the window system gives them, through the window under the point: Qt's
+        // own routing then applies, so an open pop-up takes the click and closes, and a widget that grabbed the
+        // mouse gets it.
+        QWindow *window = meant->window()->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(meant->mapToGlobal(point)));
     });
     return true;
 }
@@ -262,36 +301,52 @@ bool UiScriptRunner::clickAt(QWidget *widget, QPoint point)
 void UiScriptRunner::fail(const QString &why)
 {
     m_timer.stop();
-    logLine(u"E2E: step %1 failed: %2"_s.arg(m_next + 1).arg(why));
-    QCoreApplication::exit(2);
+    log(u"E2E: step %1 failed: %2"_s.arg(m_next + 1).arg(why));
+    Q_EMIT failed(why);
+}
+
+void UiScriptRunner::log(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+    Q_EMIT logged(line);
+}
+
+void UiScriptRunner::endStep()
+{
+    log(u"E2E: step %1 done"_s.arg(m_next + 1));
+    ++m_next;
+    m_stepStarted = std::chrono::steady_clock::now();
 }
 
 void UiScriptRunner::tick()
 {
     if (!m_window)
         return m_timer.stop();
-    while (m_next < m_steps.size()) {
+    // A click on its way ends its step when it is made.
+    while (m_next < m_steps.size() && !m_clickPending) {
         const QJsonObject step = m_steps.at(m_next).toObject();
-        m_covered.clear();
+        m_unreachable.clear();
         if (!runStep(step)) {
-            if (std::chrono::steady_clock::now() - m_stepStarted > kStepTimeout) {
+            if (std::chrono::steady_clock::now() - m_stepStarted > m_stepTimeout) {
                 // A typed text may be a password: the log names the field, not what was typed into it.
                 QJsonObject shown = step;
                 if (shown.contains(u"text"_s))
                     shown.insert(u"text"_s, u"…"_s);
                 const QString what = QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
-                fail(m_covered.isEmpty() ? what : what + u": "_s + m_covered);
+                fail(m_unreachable.isEmpty() ? what : what + u": "_s + m_unreachable);
             }
             return;
         }
-        logLine(u"E2E: step %1 done"_s.arg(m_next + 1));
-        ++m_next;
-        m_stepStarted = std::chrono::steady_clock::now();
-        // A click or a key happens once this tick is over: the next step sees what it did.
-        if (step.contains(u"click"_s) || step.contains(u"press"_s) || step.contains(u"tap"_s))
+        if (m_clickPending)
+            return;
+        endStep();
+        // A key happens once this tick is over: the next step sees what it did.
+        if (step.contains(u"press"_s))
             return;
     }
-    m_timer.stop();
+    if (m_next >= m_steps.size())
+        m_timer.stop();
 }
 
 bool UiScriptRunner::sizeWindow(const QString &width)
@@ -366,7 +421,7 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
     if (step.contains(u"waitGone"_s))
         return find(step.value(u"waitGone"_s).toString()) == nullptr;
     if (step.contains(u"set"_s)) {
-        QWidget *widget = find(step.value(u"set"_s).toString());
+        QWidget *widget = findShown(step.value(u"set"_s).toString());
         if (!widget)
             widget = findEditorLabelled(step.value(u"set"_s).toString());
         auto *line = qobject_cast<QLineEdit *>(widget);
@@ -377,10 +432,12 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         if (!line && !lines && widget)
             lines = widget->findChild<QPlainTextEdit *>();
         if (lines) {
+            if (!reachable(lines, lines->rect().center()))
+                return false;
             lines->setPlainText(step.value(u"text"_s).toString());
             return true;
         }
-        if (!line)
+        if (!line || !reachable(line, line->rect().center()))
             return false;
         line->setText(step.value(u"text"_s).toString());
         // As typed by a user: a field's formatters (capitals, lengths) follow the user's edits only.
@@ -391,12 +448,12 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         auto *button = step.contains(u"text"_s)
                            ? findButtonShowing(step.value(u"click"_s).toString(), step.value(u"text"_s).toString())
                            : qobject_cast<QAbstractButton *>(
-                                 find(step.value(u"click"_s).toString(), step.value(u"nth"_s).toInt()));
-        return button && button->isEnabled() && clickAt(button, clickPoint(*button));
+                                 findShown(step.value(u"click"_s).toString(), step.value(u"nth"_s).toInt()));
+        return button && clickAt(button, clickPoint(*button));
     }
     if (step.contains(u"tap"_s)) {
-        QWidget *widget = find(step.value(u"tap"_s).toString(), step.value(u"nth"_s).toInt());
-        if (!widget || !widget->isEnabled())
+        QWidget *widget = findShown(step.value(u"tap"_s).toString(), step.value(u"nth"_s).toInt());
+        if (!widget)
             return false;
         // A row of a list is tapped where the list draws it, on the list's drawing area.
         QPoint point = widget->rect().center();
@@ -426,9 +483,9 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return clickAt(widget, point);
     }
     if (step.contains(u"press"_s)) {
-        QWidget *widget = find(step.value(u"press"_s).toString());
+        QWidget *widget = findShown(step.value(u"press"_s).toString());
         const QKeySequence key = QKeySequence::fromString(step.value(u"key"_s).toString());
-        if (!widget || key.isEmpty())
+        if (!widget || key.isEmpty() || !reachable(widget, widget->rect().center()))
             return false;
         const QPointer<QWidget> target = widget;
         QTimer::singleShot(0, widget, [target, key] {
@@ -441,9 +498,9 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return true;
     }
     if (step.contains(u"select"_s)) {
-        auto *combo = qobject_cast<QComboBox *>(find(step.value(u"select"_s).toString()));
+        auto *combo = qobject_cast<QComboBox *>(findShown(step.value(u"select"_s).toString()));
         const int index = combo ? combo->findText(step.value(u"text"_s).toString()) : -1;
-        if (index < 0)
+        if (index < 0 || !reachable(combo, combo->rect().center()))
             return false;
         combo->setCurrentIndex(index);
         // As a user's choice: screens that follow only the user's choices hear of it.
@@ -453,8 +510,12 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
     if (step.contains(u"openList"_s) || step.contains(u"closeList"_s)) {
         // A drop-down's list, open for a screenshot that checks it as a window of its own, then closed again.
         const bool open = step.contains(u"openList"_s);
-        auto *combo = qobject_cast<QComboBox *>(find(step.value(open ? u"openList"_s : u"closeList"_s).toString()));
+        auto *combo =
+            qobject_cast<QComboBox *>(findShown(step.value(open ? u"openList"_s : u"closeList"_s).toString()));
         if (!combo)
+            return false;
+        // An open list may lie over its own drop-down.
+        if (open && !combo->view()->isVisible() && !reachable(combo, combo->rect().center()))
             return false;
         if (open)
             combo->showPopup();
