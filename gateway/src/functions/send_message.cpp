@@ -2,7 +2,6 @@
 
 #include "auth/auth_store.h"
 #include "auth/auth_tokens.h"
-#include "common/whole_text.h"
 #include "functions/function_errors.h"
 #include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
@@ -105,9 +104,6 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
     if (subject.contains(u'\r') || subject.contains(u'\n') || !isSafeMailAddress(to))
         co_return refusal(MessageEmailMultiline, answer);
     const QString account = body->value(QStringLiteral("account")).toString();
-    // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
-    if (holdsNul(subject) || holdsNul(text) || holdsNul(html) || holdsNul(account))
-        co_return refusal(MessageEmailNul, answer);
     QJsonObject meta{{"account", account}};
     if (!html.isEmpty())
         meta.insert(QStringLiteral("html"), html);
@@ -142,9 +138,6 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
     const QString text = body->value(QStringLiteral("message")).toString().trimmed();
     if (text.isEmpty())
         co_return refusal(MessageEmptyText, answer);
-    // The outbox would keep only what comes before a NUL: the message is refused rather than cut.
-    if (holdsNul(text))
-        co_return refusal(MessageWhatsAppNul, answer);
     // No directory of WhatsApp accounts here: every valid number counts as reachable.
     answer = QJsonObject{
         {"exists", true}, {"phone", number}, {"chatId", number + QStringLiteral("@c.us")}, {"session", "korvan"}};
