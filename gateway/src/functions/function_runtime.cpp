@@ -3,7 +3,6 @@
 #include "auth/auth_tokens.h"
 #include "auth/edge_cors.h"
 #include "common/log_text.h"
-#include "common/whole_text.h"
 #include "functions/attachment_upload.h"
 #include "functions/function_errors.h"
 #include "functions/invite_staff.h"
@@ -20,16 +19,6 @@ namespace korvan::gateway::functions {
 namespace {
 
 constexpr QStringView kPrefix = u"/functions/v1";
-
-// The first name or text of the query or of a JSON body that holds a NUL; a body that is no JSON object (a file
-// sent to upload) is the function's own to read.
-std::optional<QString> fieldHoldingNul(const FunctionCall &call)
-{
-    if (std::optional<QString> item = itemHoldingNul(call.request.queryItems()))
-        return item;
-    const std::optional<QJsonObject> body = jsonBody(call);
-    return body ? memberHoldingNul(*body) : std::nullopt;
-}
 
 } // namespace
 
@@ -118,10 +107,6 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     }
 
     FunctionCall call{std::move(request), std::move(caller), m_context, &m_authSettings};
-    // The statements would keep only what comes before a NUL, while each function's checks and limits saw it all:
-    // a text holding one is refused, naming it, before any function reads the request.
-    if (const std::optional<QString> field = fieldHoldingNul(call))
-        co_return functionRefusal(ErrorKind::FunctionNulCharacter, *field);
     const FunctionHandler *handler = &function->handler;
     try {
         co_return auth::allowAnyOrigin(co_await (*handler)(std::move(call)));

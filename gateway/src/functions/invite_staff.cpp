@@ -92,6 +92,9 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     if (!isSignedInUser(call))
         co_return functionRefusal(InviteNotSignedIn);
     const std::optional<QJsonObject> body = jsonBody(call);
+    // The statements would keep only what comes before a NUL, while the checks and the mail's limit saw it all.
+    if (const std::optional<QString> field = body ? memberHoldingNul(*body) : std::nullopt)
+        co_return functionRefusal(InviteNulCharacter, *field);
     std::variant<StaffInvitation, ErrorKind> parsed = parseStaffInvitation(body);
     if (const ErrorKind *refusal = std::get_if<ErrorKind>(&parsed))
         co_return functionRefusal(*refusal);

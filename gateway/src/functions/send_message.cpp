@@ -2,6 +2,7 @@
 
 #include "auth/auth_store.h"
 #include "auth/auth_tokens.h"
+#include "common/whole_text.h"
 #include "functions/function_errors.h"
 #include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
@@ -93,6 +94,9 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
         co_return refusal(MessageEmailNotSignedIn, answer);
     if (!body)
         co_return refusal(MessageBadBody, answer);
+    // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
+    if (const std::optional<QString> field = memberHoldingNul(*body))
+        co_return refusal(MessageEmailNul, answer, *field);
     if (!auth::isValidEmail(to.toLower()))
         co_return refusal(MessageBadEmail, answer, to);
     const QString subject = body->value(QStringLiteral("subject")).toString().trimmed();
@@ -132,6 +136,9 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
         co_return refusal(MessageWhatsAppNotSignedIn, answer);
     if (!body)
         co_return refusal(MessageBadBody, answer);
+    // The outbox would keep only what comes before a NUL: the message is refused rather than cut.
+    if (const std::optional<QString> field = memberHoldingNul(*body))
+        co_return refusal(MessageWhatsAppNul, answer, *field);
     const QString number = phone::whatsAppNumber(given);
     if (number.isEmpty())
         co_return refusal(MessageBadPhone, answer, given);

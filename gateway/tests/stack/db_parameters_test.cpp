@@ -55,14 +55,14 @@ TEST(StatementParameters, AValueHoldingANulIsRefusedBeforeItIsSentAndTheConnecti
         for (const bool reusable : {false, true}) {
             const PgResult result = run(*connection, {c.sql, {c.value}, reusable});
             EXPECT_FALSE(result.ok()) << c.name << " read as " << result.value(0, 0).toStdString();
-            EXPECT_EQ(result.error().sqlstate, "22021") << c.name;
+            EXPECT_EQ(result.error().sqlstate.toStdString(), "22021") << c.name;
             EXPECT_TRUE(result.error().message.contains("0x00")) << c.name;
         }
     }
     // One statement of a batch that cannot be sent whole: nothing of the batch runs.
     std::vector<PgStatement> batch{{"SELECT 1", {}}, {"SELECT $1::text", {nuls(1)}}};
     for (const PgResult &result : QCoro::waitFor(connection->pipeline(std::move(batch))))
-        EXPECT_EQ(result.error().sqlstate, "22021");
+        EXPECT_EQ(result.error().sqlstate.toStdString(), "22021");
     EXPECT_FALSE(connection->isBroken());
     const PgResult after = run(*connection, {"SELECT $1::text", {QByteArray("whole")}});
     ASSERT_TRUE(after.ok()) << after.error().message.toStdString();
@@ -85,10 +85,10 @@ TEST(StatementRetry, AnErrorOfTheConnectionClassOnALiveConnectionIsNotRetriedAnd
         {"DO $$ BEGIN RAISE EXCEPTION 'refused here' USING ERRCODE = '08P01'; END $$", {}}};
     const std::vector<PgResult> results = QCoro::waitFor(runReads(pool, std::move(failing)));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results.front().error().sqlstate, "08P01");
-    EXPECT_EQ(results.front().error().message, "refused here");
+    EXPECT_EQ(results.front().error().sqlstate.toStdString(), "08P01");
+    EXPECT_EQ(results.front().error().message.toStdString(), "refused here");
     // The same connection answers next: it was neither dropped with the idle ones nor replaced for a retry.
-    EXPECT_EQ(backend(), before);
+    EXPECT_EQ(backend().toStdString(), before.toStdString());
 }
 
 } // namespace

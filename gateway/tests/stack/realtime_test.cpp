@@ -153,8 +153,8 @@ TEST_P(RealtimeTest, AJoinHoldingANulIsRefusedAtOnceAndOtherCompaniesHearEveryCh
     auto client = connect();
     for (const Case &c : cases) {
         const QJsonObject reply = client->join(c.topic, changesConfig({c.binding}), sender.token);
-        EXPECT_EQ(reply.value("payload")["status"], "error") << c.name;
-        EXPECT_EQ(reply.value("payload")["response"]["reason"], c.reason) << c.name;
+        EXPECT_EQ(reply.value("payload")["status"].toString(), "error") << c.name;
+        EXPECT_EQ(reply.value("payload")["response"]["reason"].toString(), c.reason) << c.name;
     }
 
     auto follower = connect();
