@@ -1,6 +1,7 @@
 // Text cut short by a NUL on its way to the database: an address, a password, a phone number or a token with a NUL
-// (or an address or a phone number with any other control character), sent with nothing but the publishable key
-// or a user's own session. Each is refused naming the field, before anything is counted, stored or mailed, and an
+// (or an address or a phone number with any other control character or one that shows nothing, a staff member's
+// name with a line break, an id with a tail), sent with nothing but the publishable key, a user's own session or
+// the service's key. Each is refused naming the field, before anything is counted, stored or mailed, and an
 // address locked by wrong passwords stays locked.
 #include "second_gateway.h"
 #include "stack_client.h"
@@ -58,6 +59,37 @@ QString freshLocalPart()
 
 // The password of the locked address and of every account made here.
 const QString kPassword = QStringLiteral("a-good-password");
+
+// A sign-up whose address holds a character that shows nothing where the address is read.
+Row signUpWithInvisible(const char *name, char16_t invisible)
+{
+    return {name,
+            Who::Anyone,
+            "POST",
+            "/auth/v1/signup",
+            [invisible](const Scene &) {
+                return QJsonObject{{"email", freshLocalPart() + QChar(invisible) + "@c.test"}, {"password", kPassword}};
+            },
+            "email cannot contain format characters or line separators"};
+}
+
+// An invitation whose member's name or job title holds a control character.
+Row inviteWith(const char *name, const char *field, const QString &text, const char *namedBy)
+{
+    return {name,
+            Who::Owner,
+            "POST",
+            "/functions/v1/invite_staff",
+            [field, text](const Scene &) {
+                QJsonObject body{{"email", uniqueEmail(QStringLiteral("cut-staff"))}, {"name", "Anna"}};
+                body.insert(QLatin1String(field), text);
+                return body;
+            },
+            namedBy};
+}
+
+// Not a uuid and nothing more: the database would refuse the whole id.
+const QString kUserIdWithATail = QStringLiteral("/auth/v1/admin/users/3f1c2a4e-9b7d-4e21-8a6f-0c5d2e7b9a14");
 
 const Row kRows[] = {
     {"SignInPastTheLockout", Who::Anyone, "POST", "/auth/v1/token?grant_type=password",
@@ -140,6 +172,35 @@ const Row kRows[] = {
          return QJsonObject{{"email", uniqueEmail(QStringLiteral("cut-name"))}, {"name", withNul("Anna", "x")}};
      },
      "«name»"},
+    signUpWithInvisible("SignUpWithAZeroWidthSpaceInTheAddress", u'\u200b'),
+    signUpWithInvisible("SignUpWithADirectionOverrideInTheAddress", u'\u202e'),
+    signUpWithInvisible("SignUpWithALineSeparatorInTheAddress", u'\u2028'),
+    signUpWithInvisible("SignUpWithAByteOrderMarkInTheAddress", u'\ufeff'),
+    {"AdminReadOfAUserIdWithATail", Who::Service, "GET", kUserIdWithATail + "x",
+     [](const Scene &) { return QJsonObject(); }, "user_id must be an UUID"},
+    {"AdminChangeOfAUserIdWithANulTail", Who::Service, "PUT", kUserIdWithATail + "%00",
+     [](const Scene &) {
+         return QJsonObject{{"user_metadata", QJsonObject{{"nick", "x"}}}};
+     },
+     "user_id must be an UUID"},
+    {"AdminDeleteOfAUserIdWithATail", Who::Service, "DELETE", kUserIdWithATail + "-0000",
+     [](const Scene &) { return QJsonObject(); }, "user_id must be an UUID"},
+    inviteWith("InviteWithALineBreakInTheName", "name", "Anna\nTitolare", "nome"),
+    inviteWith("InviteWithAnEscapeInTheName", "name", "Anna\x1b[2J", "nome"),
+    inviteWith("InviteWithALineBreakInTheJobTitle", "job_title", "Cassa\r\nTitolare", "qualifica"),
+    inviteWith("InviteMemberIdWithATail", "id", "3f1c2a4e-9b7d-4e21-8a6f-0c5d2e7b9a14x", "collaboratore"),
+    {"MailWithACutHtml", Who::Owner, "POST", "/functions/v1/send-email",
+     [](const Scene &) {
+         return QJsonObject{{"to", uniqueEmail(QStringLiteral("cut-mail"))},
+                            {"subject", "Ordine"},
+                            {"html", withNul("<p>Pronto", "</p>")}};
+     },
+     "«html»"},
+    {"WhatsAppWithACutMessage", Who::Owner, "POST", "/functions/v1/send-whatsapp",
+     [](const Scene &) {
+         return QJsonObject{{"phone", "+39 392 1234567"}, {"message", withNul("Pronto", " domani")}};
+     },
+     "«message»"},
     {"InviteWithAControlCharacterInThePhone", Who::Owner, "POST", "/functions/v1/invite_staff",
      [](const Scene &) {
          return QJsonObject{{"email", uniqueEmail(QStringLiteral("cut-phone"))},
@@ -250,9 +311,9 @@ TEST_P(NulText, IsRefusedNamingTheFieldWithNothingStoredOrMailedAndTheLockoutHol
     EXPECT_EQ(signIn(s_scene->locked.email, s_scene->locked.password).status, 429);
 }
 
-// Past the sign-in service, a NUL in any other text that reaches the database as a statement's parameter is refused
-// there whole, rather than cut: a listing under "x\0y" is not one under "x".
-TEST_F(NulText, AnyOtherTextIsRefusedWholeByTheDatabase)
+// Past the sign-in service and the functions, a NUL in any other text meant for the database as a statement's
+// parameter is refused whole before it is sent, rather than cut: a listing under "x\0y" is not one under "x".
+TEST_F(NulText, AnyOtherTextIsRefusedWholeBeforeTheDatabase)
 {
     const QJsonObject body{{"prefix", withNul("x", "y")}};
     const Reply reply = send("POST", m_env.url + QStringLiteral("/storage/v1/object/list/company_logos"),

@@ -1,6 +1,7 @@
 // The service-role calls: user administration, invitations and links handed out without mail.
 #include "auth/auth_mail.h"
 #include "auth/auth_service.h"
+#include "common/whole_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,9 +34,10 @@ std::optional<QByteArray> optionalText(const QJsonValue &value)
 
 QString checkedUserId(const QString &id)
 {
-    if (QUuid::fromString(id).isNull())
+    const std::optional<QUuid> uuid = wholeUuid(id);
+    if (!uuid)
         throw authError(AuthUserIdNotUuid);
-    return id;
+    return uuid->toString(QUuid::WithoutBraces);
 }
 
 std::optional<qint64> banFrom(const QJsonObject &body)
@@ -135,7 +137,7 @@ QCoro::Task<HttpResponse> AuthService::adminGetUser(Call call, QString id)
 QCoro::Task<HttpResponse> AuthService::adminUpdateUser(Call call, QString id)
 {
     requireAdmin(call);
-    checkedUserId(id);
+    const QString userId = checkedUserId(id);
     const QJsonObject &body = call.body;
     std::optional<QByteArray> email;
     if (body.value(QStringLiteral("email")).isString()) {
@@ -160,12 +162,12 @@ QCoro::Task<HttpResponse> AuthService::adminUpdateUser(Call call, QString id)
                         optionalText(body.value(QStringLiteral("role"))),
                         optionalText(body.value(QStringLiteral("phone"))),
                         ban ? std::optional<QByteArray>(QByteArray::number(*ban)) : std::nullopt};
-    const std::optional<UserRecord> user = co_await store.updateUser(id, std::move(changes));
+    const std::optional<UserRecord> user = co_await store.updateUser(userId, std::move(changes));
     if (!user)
         throw userNotFound();
     if (ban.value_or(0) > 0) {
         // A ban ends the sessions at once, not when their tokens run out.
-        co_await store.endAllSessions(id);
+        co_await store.endAllSessions(userId);
     }
     co_await store.commit();
     co_return userResponse(*user);

@@ -79,8 +79,11 @@ void requireWholeText(const QJsonObject &body, const QList<QPair<QString, QStrin
     if (field)
         throw authError(AuthNulCharacter, catalogueMessage(AuthNulCharacter).arg(*field));
     for (const QString &name : {QStringLiteral("email"), QStringLiteral("phone")}) {
-        if (holdsControlCharacter(body.value(name).toString().trimmed()))
+        const QString text = body.value(name).toString().trimmed();
+        if (holdsControlCharacter(text))
             throw authError(AuthControlCharacter, catalogueMessage(AuthControlCharacter).arg(name));
+        if (holdsInvisibleCharacter(text))
+            throw authError(AuthInvisibleCharacter, catalogueMessage(AuthInvisibleCharacter).arg(name));
     }
 }
 

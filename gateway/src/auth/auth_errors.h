@@ -40,7 +40,8 @@ void requireAcceptablePassword(const QString &password);
 void requireModestMetadata(const QJsonObject &metadata, int maxBytes);
 
 // Refuses a request whose query or body holds a NUL in any name or text, and an address or phone number with any
-// other control character, naming the field: the database would keep only what comes before a NUL, while the
+// other control character or with a character that shows nothing (a format character, a line separator), naming
+// the field: the database would keep only what comes before a NUL, while the
 // checks and limits here saw the whole text. Runs before anything is counted or read.
 void requireWholeText(const QJsonObject &body, const QList<QPair<QString, QString>> &query);
 

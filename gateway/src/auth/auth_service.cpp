@@ -4,6 +4,7 @@
 #include "auth/auth_rate_limits.h"
 #include "auth/edge_cors.h"
 #include "common/log_text.h"
+#include "common/whole_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -41,7 +42,7 @@ std::optional<QJsonObject> parseBody(const HttpRequest &request)
 
 bool isUuid(const QString &text)
 {
-    return !QUuid::fromString(text).isNull();
+    return wholeUuid(text).has_value();
 }
 
 qint64 nowSeconds()

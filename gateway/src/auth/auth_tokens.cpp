@@ -76,8 +76,10 @@ QString normalizeEmail(const QString &email)
 bool isValidEmail(const QString &normalized)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
-    // A NUL would end the address at the database, short of what was checked here.
-    return normalized.size() <= 255 && !holdsControlCharacter(normalized) && pattern.match(normalized).hasMatch();
+    // A NUL would end the address at the database, short of what was checked here; a character that shows nothing
+    // would make the address read differ from the one stored.
+    return normalized.size() <= 255 && !holdsControlCharacter(normalized) && !holdsInvisibleCharacter(normalized) &&
+           pattern.match(normalized).hasMatch();
 }
 
 SignupOutcome decideSignup(bool autoconfirm, std::optional<ExistingAccount> existing)

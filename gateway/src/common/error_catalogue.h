@@ -84,6 +84,7 @@ enum class ErrorKind {
     AuthVerifyNeedsToken,
     AuthNulCharacter,
     AuthControlCharacter,
+    AuthInvisibleCharacter,
     AuthUnexpected,
 
     StorageObjectNotFound,
@@ -119,6 +120,8 @@ enum class ErrorKind {
     InviteBadStore,
     InviteNulCharacter,
     InviteBadPhone,
+    InviteBadName,
+    InviteBadJobTitle,
     InviteNotAllowed,
     InviteAdminNotAllowed,
     InviteOtherCompany,

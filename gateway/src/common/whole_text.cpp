@@ -35,6 +35,23 @@ bool holdsControlCharacter(QStringView text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
+bool holdsInvisibleCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Format || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph;
+    });
+}
+
+std::optional<QUuid> wholeUuid(QStringView text)
+{
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() || text.compare(uuid.toString(QUuid::WithoutBraces), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return uuid;
+}
+
 std::optional<QString> memberHoldingNul(const QJsonObject &object)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {

@@ -33,32 +33,32 @@ constexpr std::chrono::milliseconds kSettleWait{2000};
 // enough that the server's memory for their plans stays small.
 constexpr qsizetype kMaxPreparedStatements = 128;
 
-struct ParamArrays
+// PostgreSQL's own refusal of a NUL in text. A parameter travels as a C string, which would end at the NUL and
+// leave whatever follows unread, so one holding a NUL is refused here, before anything is sent, in the words the
+// server uses for the same fault; the connection stays as good as it was.
+const PgError kNulInText{
+    "22021", "invalid byte sequence for encoding \"UTF8\": 0x00", "A value holds a NUL, which text cannot hold.", {}};
+
+bool holdsNulParameter(const PgStatement &statement)
+{
+    return std::any_of(statement.params.begin(), statement.params.end(),
+                       [](const std::optional<QByteArray> &param) { return param && param->contains('\0'); });
+}
+
+// Every parameter goes as text, which the server reads as the type the statement gives it.
+std::vector<const char *> paramValues(const PgStatement &statement)
 {
     std::vector<const char *> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-};
-
-ParamArrays paramArrays(const PgStatement &statement)
-{
-    ParamArrays arrays;
-    for (const auto &param : statement.params) {
-        arrays.values.push_back(param ? param->constData() : nullptr);
-        arrays.lengths.push_back(param ? int(param->size()) : 0);
-        // A text parameter travels as a C string and ends at its first NUL, so whatever follows would be lost
-        // without a word. Sent with its length as binary, the whole value reaches the server, which refuses a NUL
-        // in text as it refuses any other invalid input.
-        arrays.formats.push_back(param && param->contains('\0') ? 1 : 0);
-    }
-    return arrays;
+    for (const auto &param : statement.params)
+        values.push_back(param ? param->constData() : nullptr);
+    return values;
 }
 
 bool sendUnnamed(PGconn *conn, const PgStatement &statement)
 {
-    const ParamArrays arrays = paramArrays(statement);
-    return PQsendQueryParams(conn, statement.sql.constData(), int(statement.params.size()), nullptr,
-                             arrays.values.data(), arrays.lengths.data(), arrays.formats.data(), 0) == 1;
+    const std::vector<const char *> values = paramValues(statement);
+    return PQsendQueryParams(conn, statement.sql.constData(), int(statement.params.size()), nullptr, values.data(),
+                             nullptr, nullptr, 0) == 1;
 }
 
 // PQcancel blocks until the server has taken the request, so it runs on a short-lived thread of its own and
@@ -383,6 +383,8 @@ bool PgConnection::conclude(Outcome outcome, std::vector<PgResult> &results)
 
 QCoro::Task<PgResult> PgConnection::exec(PgStatement statement, Commits commits)
 {
+    if (holdsNulParameter(statement))
+        co_return PgResult::failure(kNulInText);
     if (isBroken() || pastLimits())
         co_return PgResult::failure(refuse());
     m_busy = true;
@@ -427,9 +429,9 @@ std::optional<std::vector<PgConnection::Sent>> PgConnection::send(const std::vec
                 return std::nullopt;
             sent.push_back({Sent::Kind::Preparation, statement.sql, name});
         }
-        const ParamArrays arrays = paramArrays(statement);
-        if (PQsendQueryPrepared(m_conn, name.constData(), int(statement.params.size()), arrays.values.data(),
-                                arrays.lengths.data(), arrays.formats.data(), 0) != 1)
+        const std::vector<const char *> values = paramValues(statement);
+        if (PQsendQueryPrepared(m_conn, name.constData(), int(statement.params.size()), values.data(), nullptr, nullptr,
+                                0) != 1)
             return std::nullopt;
         sent.push_back({Sent::Kind::Own, statement.sql});
     }
@@ -470,6 +472,11 @@ std::vector<PgResult> PgConnection::keepOwnResults(std::vector<PgResult> results
 QCoro::Task<std::vector<PgResult>> PgConnection::pipeline(std::vector<PgStatement> statements, Commits commits)
 {
     std::vector<PgResult> results;
+    // Nothing of a batch runs when one of its statements could not be sent whole.
+    if (std::any_of(statements.begin(), statements.end(), holdsNulParameter)) {
+        results.assign(statements.size(), PgResult::failure(kNulInText));
+        co_return results;
+    }
     if (isBroken() || pastLimits()) {
         results.assign(statements.size(), PgResult::failure(refuse()));
         co_return results;

@@ -59,7 +59,9 @@ QCoro::Task<std::vector<PgResult>> runBatch(PgPool &pool, const std::vector<PgSt
         options.deadline = pool.requestDeadline();
     lease = co_await pool.acquire(options);
     std::vector<PgResult> results = co_await lease->pipeline(batch, commits);
-    if (mayRetry(results, commits)) {
+    // Only a connection that is really gone counts: the server may also name a failure of a live connection with
+    // a code of that class (a protocol error), and running the work again would only meet it again.
+    if (lease->isBroken() && mayRetry(results, commits)) {
         lease = PgLease();
         pool.dropIdle();
         lease = co_await pool.acquire(options);

@@ -25,10 +25,10 @@ std::optional<QByteArray> storeIdArray(const QJsonValue &value, qsizetype *count
 {
     QStringList ids;
     for (const QJsonValue &item : value.toArray()) {
-        const QUuid id = QUuid::fromString(item.toString());
-        if (id.isNull())
+        const std::optional<QUuid> id = wholeUuid(item.toString());
+        if (!id)
             return std::nullopt;
-        const QString text = id.toString(QUuid::WithoutBraces);
+        const QString text = id->toString(QUuid::WithoutBraces);
         if (!ids.contains(text))
             ids.append(text);
     }
@@ -49,17 +49,24 @@ std::variant<StaffInvitation, ErrorKind> parseStaffInvitation(const std::optiona
     if (!auth::isValidEmail(invitation.email))
         return InviteBadEmail;
     const QString memberId = body->value(QStringLiteral("id")).toString();
-    if (!memberId.isEmpty() && QUuid::fromString(memberId).isNull())
-        return InviteBadMember;
-    if (!memberId.isEmpty())
-        invitation.memberId = memberId.toUtf8();
+    if (!memberId.isEmpty()) {
+        const std::optional<QUuid> member = wholeUuid(memberId);
+        if (!member)
+            return InviteBadMember;
+        invitation.memberId = member->toString(QUuid::WithoutBraces).toUtf8();
+    }
     const QString systemRole = body->value(QStringLiteral("system_role")).toString();
     invitation.systemRole = systemRole == u"admin" || systemRole == u"manager" ? systemRole.toUtf8() : "user";
     invitation.name = body->value(QStringLiteral("name")).toString().trimmed();
+    // A line break or an escape would let a name or a title draw over the lines of every list that shows it.
+    if (holdsControlCharacter(invitation.name))
+        return InviteBadName;
     invitation.phoneNumber = optionalText(*body, "phone_number");
     if (invitation.phoneNumber && holdsControlCharacter(QString::fromUtf8(*invitation.phoneNumber)))
         return InviteBadPhone;
     invitation.jobTitle = optionalText(*body, "job_title");
+    if (invitation.jobTitle && holdsControlCharacter(QString::fromUtf8(*invitation.jobTitle)))
+        return InviteBadJobTitle;
     invitation.active = body->value(QStringLiteral("is_active")).toBool(true);
     const std::optional<QByteArray> storeIds =
         storeIdArray(body->value(QStringLiteral("store_ids")), &invitation.storeCount);

@@ -94,6 +94,9 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
         co_return refusal(MessageEmailNotSignedIn, answer);
     if (!body)
         co_return refusal(MessageBadBody, answer);
+    // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
+    if (const std::optional<QString> field = memberHoldingNul(*body))
+        co_return refusal(MessageEmailNul, answer, *field);
     if (!auth::isValidEmail(to.toLower()))
         co_return refusal(MessageBadEmail, answer, to);
     const QString subject = body->value(QStringLiteral("subject")).toString().trimmed();
@@ -105,9 +108,6 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
     if (subject.contains(u'\r') || subject.contains(u'\n') || !isSafeMailAddress(to))
         co_return refusal(MessageEmailMultiline, answer);
     const QString account = body->value(QStringLiteral("account")).toString();
-    // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
-    if (holdsNul(subject) || holdsNul(text) || holdsNul(html) || holdsNul(account))
-        co_return refusal(MessageEmailNul, answer);
     QJsonObject meta{{"account", account}};
     if (!html.isEmpty())
         meta.insert(QStringLiteral("html"), html);
@@ -136,15 +136,15 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
         co_return refusal(MessageWhatsAppNotSignedIn, answer);
     if (!body)
         co_return refusal(MessageBadBody, answer);
+    // The outbox would keep only what comes before a NUL: the message is refused rather than cut.
+    if (const std::optional<QString> field = memberHoldingNul(*body))
+        co_return refusal(MessageWhatsAppNul, answer, *field);
     const QString number = phone::whatsAppNumber(given);
     if (number.isEmpty())
         co_return refusal(MessageBadPhone, answer, given);
     const QString text = body->value(QStringLiteral("message")).toString().trimmed();
     if (text.isEmpty())
         co_return refusal(MessageEmptyText, answer);
-    // The outbox would keep only what comes before a NUL: the message is refused rather than cut.
-    if (holdsNul(text))
-        co_return refusal(MessageWhatsAppNul, answer);
     // No directory of WhatsApp accounts here: every valid number counts as reachable.
     answer = QJsonObject{
         {"exists", true}, {"phone", number}, {"chatId", number + QStringLiteral("@c.us")}, {"session", "korvan"}};

@@ -1,5 +1,7 @@
 #include "realtime/channel_config.h"
 
+#include "common/whole_text.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -103,6 +105,24 @@ QJsonObject ChangeBinding::echo() const
     QJsonObject object = requested;
     object.insert(QStringLiteral("id"), id);
     return object;
+}
+
+std::optional<QString> joinHoldingNul(const QString &topic, const QJsonObject &payload)
+{
+    const auto refusal = [](const QString &name) {
+        return QStringLiteral("%1 cannot contain a NUL character").arg(name);
+    };
+    if (holdsNul(topic))
+        return refusal(QStringLiteral("topic"));
+    // A binding's own member is named (its filter, its table), rather than the config that holds them all.
+    const QJsonObject options = payload.value(QStringLiteral("config")).toObject();
+    for (const QJsonValue &entry : options.value(QStringLiteral("postgres_changes")).toArray()) {
+        if (const std::optional<QString> member = memberHoldingNul(entry.toObject()))
+            return refusal(*member);
+    }
+    if (const std::optional<QString> member = memberHoldingNul(payload))
+        return refusal(*member);
+    return std::nullopt;
 }
 
 ChannelConfig parseJoinPayload(const QJsonObject &payload)

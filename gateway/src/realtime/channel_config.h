@@ -61,6 +61,10 @@ struct ChannelConfig
     bool operator==(const ChannelConfig &) const = default;
 };
 
+// Why a join is refused whole for a NUL in its topic or anywhere in its payload, naming where: a filter's value or
+// the topic would reach the database as a parameter, which cannot hold one. Nothing when none holds one.
+[[nodiscard]] std::optional<QString> joinHoldingNul(const QString &topic, const QJsonObject &payload);
+
 // Reads a phx_join payload. A binding that cannot be understood is kept, with its error, so that the reply
 // still echoes every binding in order.
 [[nodiscard]] ChannelConfig parseJoinPayload(const QJsonObject &payload);

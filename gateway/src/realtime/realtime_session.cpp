@@ -222,6 +222,10 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
         send(phoenixErrorReply(message, QStringLiteral("TopicNameRequired")));
         co_return;
     }
+    if (const std::optional<QString> refusal = joinHoldingNul(message.topic, message.payload)) {
+        send(phoenixErrorReply(message, *refusal));
+        co_return;
+    }
     const ChannelConfig config = parseJoinPayload(message.payload);
     auto verified = co_await verifyOpenChannelToken(
         config.accessToken.isEmpty() ? m_socketIdentity.caller.token : config.accessToken, m_hub.context());

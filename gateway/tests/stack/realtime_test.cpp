@@ -119,6 +119,74 @@ TEST_P(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscri
     }
 }
 
+// A NUL in a join's topic or in a filter's value would reach the database as a parameter, which cannot hold one:
+// the join is refused at once, naming where, and never subscribes to whatever the bytes would read as (the zero
+// uuid, false). A burst of such joins from one account keeps no other company from hearing its changes.
+TEST_P(RealtimeTest, AJoinHoldingANulIsRefusedAtOnceAndOtherCompaniesHearEveryChange)
+{
+    const StackClient stack(*m_env);
+    const Company company = createCompany(*m_db, stack);
+    ASSERT_FALSE(company.id.isEmpty());
+    const QString nul(QChar(0));
+    const QJsonObject companyItems{{"event", "INSERT"}, {"schema", "korvan_test"}, {"table", "realtime_company_items"}};
+    QJsonObject zeroCompany = companyItems;
+    zeroCompany.insert("filter", "company_id=eq." + nul.repeated(16));
+    const QJsonObject inactiveStaff{
+        {"event", "*"}, {"schema", "public"}, {"table", "staff_members"}, {"filter", "is_active=eq." + nul}};
+    struct Case
+    {
+        const char *name;
+        QString topic;
+        QJsonObject binding;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a NUL in the topic", uniqueTopic("nul-") + nul, companyItems, "topic cannot contain a NUL character"},
+        {"16 NULs for a company's id", uniqueTopic("nul-"), zeroCompany, "filter cannot contain a NUL character"},
+        {"a lone NUL for a boolean", uniqueTopic("nul-"), inactiveStaff, "filter cannot contain a NUL character"},
+        {"a lone NUL for a row's id", uniqueTopic("nul-"), itemsBinding("*", "id=eq." + nul),
+         "filter cannot contain a NUL character"},
+        {"a NUL in a list", uniqueTopic("nul-"), itemsBinding("*", "tag=in.(a," + nul + ")"),
+         "filter cannot contain a NUL character"},
+    };
+    const User sender = createUser();
+    auto client = connect();
+    for (const Case &c : cases) {
+        const QJsonObject reply = client->join(c.topic, changesConfig({c.binding}), sender.token);
+        EXPECT_EQ(reply.value("payload")["status"].toString(), "error") << c.name;
+        EXPECT_EQ(reply.value("payload")["response"]["reason"].toString(), c.reason) << c.name;
+    }
+
+    auto follower = connect();
+    ASSERT_EQ(follower->join(uniqueTopic("heard-"), changesConfig({companyItems}), company.owner.accessToken)
+                  .value("payload")["status"],
+              "ok");
+    constexpr int kJoins = 100;
+    constexpr int kInserts = 20;
+    QStringList joins;
+    const QJsonObject burst{{"config", changesConfig({itemsBinding("*", "id=eq." + nul)})},
+                            {"access_token", QString::fromUtf8(sender.token)}};
+    for (int i = 0; i < kJoins; ++i)
+        joins << client->send(uniqueTopic("burst-"), "phx_join", burst);
+    for (int i = 0; i < kInserts; ++i) {
+        m_db->run("service_role", {},
+                  "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
+                  {company.id, "heard " + QByteArray::number(i)});
+    }
+    int heard = 0;
+    for (int i = 0; i < kInserts; ++i) {
+        if (follower->next().value("payload")["data"]["record"]["label"] == QStringLiteral("heard %1").arg(i))
+            ++heard;
+    }
+    EXPECT_EQ(heard, kInserts);
+    int refused = 0;
+    for (const QString &join : joins) {
+        if (client->replyTo(join).value("payload")["status"] == "error")
+            ++refused;
+    }
+    EXPECT_EQ(refused, kJoins);
+}
+
 TEST_P(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
 {
     const User user = createUser();
