@@ -38,6 +38,7 @@ refuse_unsafe_path() {
 # The stack folder by its one path however it is written (relative, with a trailing /, through a link), so that the
 # folders named after it, under /tmp and in the cluster's owner's home, are that folder's alone.
 refuse_unsafe_path "$KORVAN_STACK_DIR"
+STACK_DIR_AS_GIVEN=$KORVAN_STACK_DIR
 KORVAN_STACK_DIR="$(realpath -m -- "$KORVAN_STACK_DIR")"
 refuse_unsafe_path "$KORVAN_STACK_DIR"
 
@@ -135,9 +136,8 @@ ENV
 # under /tmp, when the lasting one's path would pass the kernel's limit on a socket's or holds a comma, which a client
 # reads as a list of hosts; every start makes that folder again.
 choose_pg_home() {
-  local hash recorded
-  hash="$(printf '%s' "$KORVAN_STACK_DIR" | sha256sum | cut -c1-12)"
-  PG_SHORT_DIR="/tmp/korvan-pg-$hash"
+  local recorded
+  PG_SHORT_DIR="/tmp/korvan-pg-$(path_hash "$KORVAN_STACK_DIR")"
   STACK_ID=
   if [[ -f $STACK_ID_FILE ]]; then
     STACK_ID="$(<"$STACK_ID_FILE")"
@@ -152,12 +152,11 @@ choose_pg_home() {
     recorded="$(<"$DATA_HOME_FILE")"
     [[ $recorded == . ]] || KORVAN_PG_HOME=$recorded
   elif [[ ! -f $KORVAN_STACK_DIR/pg/PG_VERSION ]]; then
-    if ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
-      KORVAN_PG_HOME="$(owners_pg_home "$hash")"
-    elif ((STACK_BEFORE_IDS)) && recorded="$(owners_pg_home "$hash" 2>/dev/null)" &&
-      [[ -f $recorded/pg/PG_VERSION ]]; then
-      # Its folder was out of the owner's reach when the cluster was made, and is no longer.
+    if ((STACK_BEFORE_IDS)) && recorded="$(earlier_pg_home)"; then
+      # Its folder was out of the owner's reach when the cluster was made (and may be no longer).
       KORVAN_PG_HOME=$recorded
+    elif ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
+      KORVAN_PG_HOME="$(owners_pg_home "$KORVAN_STACK_DIR")"
     fi
   fi
   KORVAN_PG_DATA="$KORVAN_PG_HOME/pg"
@@ -168,14 +167,32 @@ choose_pg_home() {
   fi
 }
 
-# The folder of the cluster's owner that keeps the stack's data, named after the stack (HASH of its path).
+path_hash() {
+  printf '%s' "$1" | sha256sum | cut -c1-12
+}
+
+# The folder of the cluster's owner that keeps the data of the stack in folder PATH, named after it.
 owners_pg_home() {
   local home name
   home="$(getent passwd "$(korvan_as_pg_owner id -un)" | cut -d: -f6)"
   [[ $home == /* ]] || korvan_die "the cluster's owner $(korvan_as_pg_owner id -un) has no home folder to keep the data in"
-  name=${KORVAN_STACK_DIR##*/}
+  name=${1##*/}
   name=${name//[^A-Za-z0-9_-]/}
-  printf '%s\n' "$home/korvan/${name:0:24}-$1"
+  printf '%s\n' "$home/korvan/${name:0:24}-$(path_hash "$1")"
+}
+
+# The owner's folder holding the cluster of a stack from before ids, which named it after the path as given, and whose
+# last start wrote it into stack.env (LAST_PG_DATA, on a start).
+earlier_pg_home() {
+  local path home
+  for path in "$KORVAN_STACK_DIR" "$STACK_DIR_AS_GIVEN"; do
+    if home="$(owners_pg_home "$path" 2>/dev/null)" && [[ -f $home/pg/PG_VERSION ]]; then
+      printf '%s\n' "$home"
+      return
+    fi
+  done
+  [[ ${LAST_PG_DATA:-} == /*/pg && -f $LAST_PG_DATA/PG_VERSION ]] || return 1
+  printf '%s\n' "${LAST_PG_DATA%/pg}"
 }
 
 ensure_stack_id() {
@@ -577,6 +594,7 @@ cmd_start() {
   if korvan_read_env_file "$STACK_FILE" last; then
     korvan_read_env_file <(stack_lines) last
   fi
+  LAST_PG_DATA=${last[KORVAN_PG_DATA]-}
   choose_pg_home
   ensure_stack_id
   ensure_secrets
