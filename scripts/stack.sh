@@ -212,8 +212,8 @@ cluster_not_ours() {
     { read -r id && read -r path; } <"$data/$CLUSTER_MARK" || true
     if [[ $id != "$STACK_ID" ]]; then
       echo "it holds the data of another stack${path:+, last started in $path}"
-    elif [[ $data != "$KORVAN_STACK_DIR/pg" && $path != "$KORVAN_STACK_DIR" && -f $path/$(basename "$STACK_ID_FILE") &&
-      "$(<"$path/$(basename "$STACK_ID_FILE")")" == "$STACK_ID" ]]; then
+    elif [[ $data != "$KORVAN_STACK_DIR/pg" && $path != "$KORVAN_STACK_DIR" && -f $path/${STACK_ID_FILE##*/} &&
+      "$(<"$path/${STACK_ID_FILE##*/}")" == "$STACK_ID" ]]; then
       echo "it holds the data of the stack in $path, of which $KORVAN_STACK_DIR is a copy with no data of its own"
     fi
   elif ((!STACK_BEFORE_IDS)) && [[ $data != "$KORVAN_STACK_DIR/pg" ]]; then
