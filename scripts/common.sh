@@ -19,10 +19,11 @@ korvan_note() {
   echo "korvan: $*" >&2
 }
 
-# PostgreSQL refuses to run as root, so when we are root the cluster belongs to the OS user postgres.
+# PostgreSQL refuses to run as root, so when we are root the cluster belongs to the OS user postgres. Its commands run
+# from a folder it can enter, as the caller's (a clone in root's home) may be out of its reach. Paths given are whole.
 korvan_as_pg_owner() {
   if [[ $EUID -eq 0 ]]; then
-    runuser -u postgres -- "$@"
+    (cd / && runuser -u postgres -- "$@")
   else
     "$@"
   fi

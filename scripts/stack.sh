@@ -19,6 +19,29 @@ set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# PostgreSQL's tools run the server through a shell, the stack folder's paths between double quotes: a character a
+# shell still reads there, or one no configuration line holds, stops every command before anything runs.
+refuse_unsafe_path() {
+  local LC_ALL=C unsafe='["$`\\[:cntrl:]]' char name
+  [[ $1 =~ $unsafe ]] || return 0
+  char=${BASH_REMATCH[0]}
+  case $char in
+    '"') name='a double quote (")' ;;
+    '$') name='a dollar sign ($)' ;;
+    '`') name='a backquote (`)' ;;
+    "\\") name='a backslash (\)' ;;
+    *) name="a control character ($(printf '0x%02x' "'$char"))" ;;
+  esac
+  korvan_die "the stack folder's path ${1@Q} holds $name, which PostgreSQL's tools would read through a shell: choose a folder whose path holds no \", \$, backquote, \\ or control character"
+}
+
+# The stack folder by its one path however it is written (relative, with a trailing /, through a link), so that the
+# folders named after it, under /tmp and in the cluster's owner's home, are that folder's alone.
+refuse_unsafe_path "$KORVAN_STACK_DIR"
+STACK_DIR_AS_GIVEN=$KORVAN_STACK_DIR
+KORVAN_STACK_DIR="$(realpath -m -- "$KORVAN_STACK_DIR")"
+refuse_unsafe_path "$KORVAN_STACK_DIR"
+
 : "${KORVAN_GATEWAY_BIN:=$KORVAN_BUILD_DIR/gateway/korvan-gateway}"
 : "${KORVAN_DB_TIMEZONE:=Europe/Rome}"
 : "${KORVAN_DEMO_PASSWORD:=korvan-demo}"
@@ -30,6 +53,13 @@ STACK_FILE="$KORVAN_STACK_DIR/stack.env"
 APP_FILE="$KORVAN_STACK_DIR/app.env"
 GATEWAY_PID_FILE="$KORVAN_STACK_DIR/gateway.pid"
 GATEWAY_LOG="$KORVAN_STACK_DIR/gateway.log"
+# The stack's own id, made with it; the cluster's data folder holds it too (CLUSTER_MARK, with the path of the stack
+# folder that last ran it), so that a stack runs, stops and deletes only the cluster it made.
+STACK_ID_FILE="$KORVAN_STACK_DIR/stack.id"
+CLUSTER_MARK=korvan.stack
+# Where the cluster lives once made: "." for the stack folder itself, else the folder in the owner's home. A moved or
+# renamed stack folder finds its data there.
+DATA_HOME_FILE="$KORVAN_STACK_DIR/data.home"
 PG_BIN="$(korvan_pg_bin)"
 
 port_in_use() {
@@ -101,43 +131,126 @@ ENV
 }
 
 # The cluster's data and log live where they last: in the stack folder, or, when the cluster's owner cannot reach it,
-# in a folder of the owner's own named after the stack, never under /tmp, which a boot empties. Only the socket may sit
-# in a short folder under /tmp, when the lasting one's path would pass the kernel's limit on a socket's; every start
-# makes that folder again.
+# in a folder of the owner's own named after the stack, never under /tmp, which a boot empties (unless the stack folder
+# itself is there). Once made, the stack folder says which (DATA_HOME_FILE). Only the socket may sit in a short folder
+# under /tmp, when the lasting one's path would pass the kernel's limit on a socket's or holds a comma, which a client
+# reads as a list of hosts; every start makes that folder again.
 choose_pg_home() {
-  local hash lasting
-  hash="$(printf '%s' "$KORVAN_STACK_DIR" | sha256sum | cut -c1-12)"
+  local recorded
+  PG_SHORT_DIR="/tmp/korvan-pg-$(path_hash "$KORVAN_STACK_DIR")"
+  STACK_ID=
+  if [[ -f $STACK_ID_FILE ]]; then
+    STACK_ID="$(<"$STACK_ID_FILE")"
+  fi
+  # A stack made before stacks had ids: a cluster of its without a mark is its own.
+  STACK_BEFORE_IDS=0
+  if [[ -z $STACK_ID && -f $SECRETS_FILE ]]; then
+    STACK_BEFORE_IDS=1
+  fi
   KORVAN_PG_HOME="$KORVAN_STACK_DIR"
-  if ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
-    KORVAN_PG_HOME="$(owners_pg_home "$hash")"
-  elif [[ ! -f $KORVAN_STACK_DIR/pg/PG_VERSION ]] && lasting="$(owners_pg_home "$hash" 2>/dev/null)" &&
-    korvan_as_pg_owner test -f "$lasting/pg/PG_VERSION"; then
-    # The folder was out of the owner's reach when the cluster was made, and is no longer: the data stays where it
-    # is, rather than a new empty cluster hiding it.
-    KORVAN_PG_HOME=$lasting
+  if [[ -f $DATA_HOME_FILE ]]; then
+    recorded="$(<"$DATA_HOME_FILE")"
+    [[ $recorded == . ]] || KORVAN_PG_HOME=$recorded
+  elif [[ ! -f $KORVAN_STACK_DIR/pg/PG_VERSION ]]; then
+    if ((STACK_BEFORE_IDS)) && recorded="$(earlier_pg_home)"; then
+      # Its folder was out of the owner's reach when the cluster was made (and may be no longer).
+      KORVAN_PG_HOME=$recorded
+    elif ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
+      KORVAN_PG_HOME="$(owners_pg_home "$KORVAN_STACK_DIR")"
+    fi
   fi
   KORVAN_PG_DATA="$KORVAN_PG_HOME/pg"
   KORVAN_PG_LOG="$KORVAN_PG_HOME/run/postgresql.log"
   KORVAN_PG_SOCKET_DIR="$KORVAN_PG_HOME/run"
-  PG_SHORT_DIR="/tmp/korvan-pg-$hash"
-  if ((${#KORVAN_PG_HOME} > 80)); then
+  if ((${#KORVAN_PG_HOME} > 80)) || [[ $KORVAN_PG_HOME == *,* ]]; then
     KORVAN_PG_SOCKET_DIR=$PG_SHORT_DIR
   fi
 }
 
-# The folder of the cluster's owner that keeps the stack's data, named after the stack (HASH of its path).
+path_hash() {
+  printf '%s' "$1" | sha256sum | cut -c1-12
+}
+
+# The folder of the cluster's owner that keeps the data of the stack in folder PATH, named after it.
 owners_pg_home() {
   local home name
   home="$(getent passwd "$(korvan_as_pg_owner id -un)" | cut -d: -f6)"
   [[ $home == /* ]] || korvan_die "the cluster's owner $(korvan_as_pg_owner id -un) has no home folder to keep the data in"
-  name=${KORVAN_STACK_DIR##*/}
+  name=${1##*/}
   name=${name//[^A-Za-z0-9_-]/}
-  printf '%s\n' "$home/korvan/${name:0:24}-$1"
+  printf '%s\n' "$home/korvan/${name:0:24}-$(path_hash "$1")"
+}
+
+# The owner's folder holding the cluster of a stack from before ids, which named it after the path as given, and whose
+# last start wrote it into stack.env (LAST_PG_DATA, on a start).
+earlier_pg_home() {
+  local path home
+  for path in "$KORVAN_STACK_DIR" "$STACK_DIR_AS_GIVEN"; do
+    if home="$(owners_pg_home "$path" 2>/dev/null)" && [[ -f $home/pg/PG_VERSION ]]; then
+      printf '%s\n' "$home"
+      return
+    fi
+  done
+  [[ ${LAST_PG_DATA:-} == /*/pg && -f $LAST_PG_DATA/PG_VERSION ]] || return 1
+  printf '%s\n' "${LAST_PG_DATA%/pg}"
+}
+
+ensure_stack_id() {
+  [[ -z $STACK_ID ]] || return 0
+  STACK_ID="$(openssl rand -hex 16)"
+  (umask 077 && printf '%s\n' "$STACK_ID" >"$STACK_ID_FILE.tmp")
+  mv "$STACK_ID_FILE.tmp" "$STACK_ID_FILE"
+}
+
+# Why the cluster in DATA is not this stack's to run, stop or delete; nothing when it is, or when DATA holds none. One
+# without a mark is from before marks: the stack folder's own, or that of a stack from before ids; elsewhere it was
+# left by a stack folder deleted without reset.
+cluster_not_ours() {
+  local data=$1 id='' path=''
+  [[ -f $data/PG_VERSION ]] || return 0
+  if [[ -f $data/$CLUSTER_MARK ]]; then
+    { read -r id && read -r path; } <"$data/$CLUSTER_MARK" || true
+    if [[ $id != "$STACK_ID" ]]; then
+      echo "it holds the data of another stack${path:+, last started in $path}"
+    elif [[ $data != "$KORVAN_STACK_DIR/pg" && $path != "$KORVAN_STACK_DIR" && -f $path/${STACK_ID_FILE##*/} &&
+      "$(<"$path/${STACK_ID_FILE##*/}")" == "$STACK_ID" ]]; then
+      echo "it holds the data of the stack in $path, of which $KORVAN_STACK_DIR is a copy with no data of its own"
+    fi
+  elif ((!STACK_BEFORE_IDS)) && [[ $data != "$KORVAN_STACK_DIR/pg" ]]; then
+    echo "it holds a cluster of no stack, left by a stack folder at this path deleted without reset"
+  fi
+}
+
+# Marks the cluster as this stack's and tells the stack folder where it lives; every start, so that the mark names the
+# folder a moved stack now has.
+record_cluster() {
+  printf '%s\n' "$STACK_ID" "$KORVAN_STACK_DIR" |
+    korvan_as_pg_owner bash -c 'umask 077 && cat >"$1.tmp" && mv "$1.tmp" "$1"' _ "$KORVAN_PG_DATA/$CLUSTER_MARK"
+  if [[ $KORVAN_PG_HOME == "$KORVAN_STACK_DIR" ]]; then
+    echo . >"$DATA_HOME_FILE.tmp"
+  else
+    printf '%s\n' "$KORVAN_PG_HOME" >"$DATA_HOME_FILE.tmp"
+  fi
+  mv "$DATA_HOME_FILE.tmp" "$DATA_HOME_FILE"
+}
+
+# The cluster this start runs is the stack's own, where its folder says it lives: data that cannot be found, or that is
+# another stack's, stops the start, as a new empty cluster would hide the shop's data.
+check_own_cluster() {
+  local why
+  if [[ -f $DATA_HOME_FILE && ! -f $KORVAN_PG_DATA/PG_VERSION ]]; then
+    korvan_die "the stack's data was in $KORVAN_PG_DATA, which holds no cluster any more: put it back there, or reset the stack to start anew"
+  fi
+  why="$(cluster_not_ours "$KORVAN_PG_DATA")"
+  [[ -z $why ]] || korvan_die "$KORVAN_PG_DATA is not this stack's to run: $why"
+  if [[ -f $KORVAN_PG_DATA/PG_VERSION ]] && ! korvan_as_pg_owner test -x "$KORVAN_PG_HOME"; then
+    korvan_die "the stack's data is in $KORVAN_PG_DATA, which the cluster's owner $(korvan_as_pg_owner id -un) cannot reach: let it through every folder above (chmod o+x), or move the stack folder back"
+  fi
 }
 
 # A folder of the cluster's owner alone. One under /tmp could have been made first by another user, or be a link.
 make_owner_folder() {
-  korvan_as_pg_owner bash -c 'mkdir -p -m 700 "$1" && [[ -O $1 && ! -L $1 ]]' _ "$1" ||
+  korvan_as_pg_owner bash -c 'mkdir -p -m 700 "$1" && [[ ! -L $1 && -O $1 ]]' _ "$1" ||
     korvan_die "$1 is not a folder of the cluster's owner $(korvan_as_pg_owner id -un)"
 }
 
@@ -159,22 +272,68 @@ make_pg_folders() {
   fi
 }
 
+# Why the cluster an earlier start left in the short folder under /tmp is not to be stopped, moved or started: anything
+# there that another user made, could change, or reached through a link. Its name is known to anyone who knows the stack
+# folder's path.
+untrusted_tmp_cluster() {
+  local dir=$PG_SHORT_DIR owner holder stranger
+  owner="$(korvan_as_pg_owner id -u)"
+  holder="$(stat -c %u "$dir")"
+  if [[ -L $dir ]]; then
+    echo "$dir is a link"
+  elif [[ $holder != 0 && $holder != "$owner" ]]; then
+    echo "$dir belongs to $(stat -c %U "$dir"), neither root nor the cluster's owner"
+  elif (($(stat -c '0%a' "$dir") & 022)); then
+    echo "others than its owner may write in $dir"
+  elif [[ ! -e $dir/pg && ! -L $dir/pg ]]; then
+    return 0
+  elif [[ -L $dir/pg || ! -d $dir/pg ]]; then
+    echo "$dir/pg is no folder but a link or a file"
+  elif [[ $(stat -c %u "$dir/pg") != "$owner" ]]; then
+    echo "$dir/pg belongs to $(stat -c %U "$dir/pg"), not to the cluster's owner"
+  elif [[ $(stat -c %a "$dir/pg") != 700 ]]; then
+    echo "$dir/pg has mode $(stat -c %a "$dir/pg"), not 700"
+  elif stranger="$(find "$dir/pg" ! -user "$owner" -print -quit)" && [[ -n $stranger ]]; then
+    echo "$stranger belongs to $(stat -c %U "$stranger"), not to the cluster's owner"
+  fi
+}
+
+# Why the short folder's cluster is not this stack's: another user's, or another stack's.
+foreign_tmp_cluster() {
+  local why
+  why="$(untrusted_tmp_cluster)"
+  [[ -n $why ]] || why="$(cluster_not_ours "$PG_SHORT_DIR/pg")"
+  printf '%s' "$why"
+}
+
 # Earlier starts kept the whole cluster in the short folder under /tmp: a start moves it, stopped, to where it lasts
 # (while none is there yet), with its log, instead of leaving it for the next boot to delete.
 adopt_cluster_from_tmp() {
-  local old="$PG_SHORT_DIR/pg"
+  local old="$PG_SHORT_DIR/pg" why
   [[ -f $old/PG_VERSION && ! -f $KORVAN_PG_DATA/PG_VERSION ]] || return 0
+  why="$(foreign_tmp_cluster)"
+  if [[ -n $why ]]; then
+    korvan_note "the cluster in $old is left as it is: $why"
+    return 0
+  fi
   if pg_running "$old"; then
     stop_postgres "$old"
   fi
   korvan_note "moving the cluster from $old to $KORVAN_PG_DATA, where it outlives a reboot"
   make_pg_folders
-  rmdir "$KORVAN_PG_DATA"
-  mv "$old" "$KORVAN_PG_DATA"
+  # Copied beside its place and renamed into it once whole: an interruption leaves it where it was.
+  move_whole "$old" "$KORVAN_PG_DATA"
   if [[ -f $PG_SHORT_DIR/run/postgresql.log && ! -e $KORVAN_PG_LOG ]]; then
-    mv "$PG_SHORT_DIR/run/postgresql.log" "$KORVAN_PG_LOG"
+    move_whole "$PG_SHORT_DIR/run/postgresql.log" "$KORVAN_PG_LOG"
   fi
   rm -rf "$PG_SHORT_DIR"
+}
+
+# Copies FROM beside TO (whose folder make_pg_folders made, empty), then renames the copy to TO.
+move_whole() {
+  rm -rf "$2.moving"
+  cp -a "$1" "$2.moving"
+  mv -T "$2.moving" "$2"
 }
 
 # Whether the cluster in DATA (default the stack's) runs.
@@ -274,13 +433,14 @@ korvan postgres postgres
 korvan $me postgres
 IDENT
   echo "include_if_exists 'korvan.conf'" | korvan_as_pg_owner tee -a "$KORVAN_PG_DATA/postgresql.conf" >/dev/null
+  record_cluster
 }
 
 configure_cluster() {
   korvan_as_pg_owner tee "$KORVAN_PG_DATA/korvan.conf" >/dev/null <<CONF
 listen_addresses = '127.0.0.1'
 port = $KORVAN_PG_PORT
-unix_socket_directories = '$KORVAN_PG_SOCKET_DIR'
+unix_socket_directories = $(korvan_sql_literal "\"$KORVAN_PG_SOCKET_DIR\"")
 max_connections = 200
 synchronous_commit = off
 wal_level = logical
@@ -297,7 +457,11 @@ start_postgres() {
     return
   fi
   make_pg_folders
-  [[ -f $KORVAN_PG_DATA/PG_VERSION ]] || init_cluster
+  if [[ -f $KORVAN_PG_DATA/PG_VERSION ]]; then
+    record_cluster
+  else
+    init_cluster
+  fi
   # The log can hold statements and their values: only the cluster's owner reads it.
   korvan_as_pg_owner bash -c 'umask 077 && touch "$1" && chmod 600 "$1"' _ "$KORVAN_PG_LOG"
   local tries logged
@@ -423,14 +587,19 @@ undo_failed_start() {
 cmd_start() {
   trap undo_failed_start EXIT
   mkdir -p "$KORVAN_STACK_DIR"
+  [[ -O $KORVAN_STACK_DIR ]] ||
+    korvan_die "the stack folder $KORVAN_STACK_DIR belongs to $(stat -c %U "$KORVAN_STACK_DIR"), not to $(id -un)"
   # A line that is no setting stops the start before anything runs, as the gateway would refuse it at its own.
   local -A last=()
   if korvan_read_env_file "$STACK_FILE" last; then
     korvan_read_env_file <(stack_lines) last
   fi
-  ensure_secrets
+  LAST_PG_DATA=${last[KORVAN_PG_DATA]-}
   choose_pg_home
+  ensure_stack_id
+  ensure_secrets
   adopt_cluster_from_tmp
+  check_own_cluster
   local old_pg=${last[KORVAN_PG_PORT]-} old_gw=${last[KORVAN_GATEWAY_PORT]-}
   local pg_ours=no gw_ours=no
   pg_running && pg_ours=yes
@@ -459,17 +628,26 @@ stop_gateway() {
 }
 
 # Needs nothing of stack.env, so that a stack whose settings have a line to mend can still be stopped or reset: the
-# cluster is where every start puts it.
+# cluster is where every start puts it. Only the stack's own cluster is stopped.
 cmd_stop() {
   stop_gateway
   choose_pg_home
-  local data
+  local why
+  why="$(cluster_not_ours "$KORVAN_PG_DATA")"
+  if [[ -n $why ]]; then
+    korvan_note "the cluster in $KORVAN_PG_DATA is left as it is: $why"
+  elif pg_running; then
+    stop_postgres
+  fi
   # An earlier start's cluster under /tmp too, until a start has moved it.
-  for data in "$KORVAN_PG_DATA" "$PG_SHORT_DIR/pg"; do
-    if pg_running "$data"; then
-      stop_postgres "$data"
+  if [[ -f $PG_SHORT_DIR/pg/PG_VERSION ]]; then
+    why="$(foreign_tmp_cluster)"
+    if [[ -n $why ]]; then
+      korvan_note "the cluster in $PG_SHORT_DIR/pg is left as it is: $why"
+    elif pg_running "$PG_SHORT_DIR/pg"; then
+      stop_postgres "$PG_SHORT_DIR/pg"
     fi
-  done
+  fi
   echo "stack stopped"
 }
 
@@ -479,11 +657,25 @@ cmd_reset() {
     return
   }
   cmd_stop
-  if [[ $KORVAN_PG_HOME != "$KORVAN_STACK_DIR" ]]; then
-    rm -rf "$KORVAN_PG_HOME"
-    echo "data $KORVAN_PG_DATA removed"
+  local why
+  if [[ $KORVAN_PG_HOME != "$KORVAN_STACK_DIR" && -e $KORVAN_PG_HOME ]]; then
+    why="$(cluster_not_ours "$KORVAN_PG_DATA")"
+    if [[ -n $why ]]; then
+      korvan_note "$KORVAN_PG_HOME is left as it is: $why"
+    else
+      rm -rf "$KORVAN_PG_HOME"
+      echo "data $KORVAN_PG_DATA removed"
+    fi
   fi
-  rm -rf "$PG_SHORT_DIR" "$KORVAN_STACK_DIR"
+  if [[ -e $PG_SHORT_DIR || -L $PG_SHORT_DIR ]]; then
+    why="$(foreign_tmp_cluster)"
+    if [[ -n $why ]]; then
+      korvan_note "$PG_SHORT_DIR is left as it is: $why"
+    else
+      rm -rf "$PG_SHORT_DIR"
+    fi
+  fi
+  rm -rf "$KORVAN_STACK_DIR"
   echo "stack folder $KORVAN_STACK_DIR removed"
 }
 
