@@ -291,6 +291,7 @@ TEST_F(AttachmentsBlocOnStack, ARotatedFileReplacesItsEntryUnlessTheStreamToldTh
     }));
     stored.thumbnailPath.reset();
     runTask(bloc->add(AttachmentUpdatedEvent{stored, held.storagePath}));
+    EXPECT_EQ(bloc->state().remoteFiles.front().thumbnailPath, *stored.storagePath + u".preview.jpg"_s);
     EXPECT_EQ(bloc->state().remoteFiles.front(), storedRow());
 
     // Still a saved file: the viewer's delete reaches the backend.
