@@ -1,4 +1,5 @@
 #include "attachments_on_stack.h"
+#include "encoded_images.h"
 
 #include "features/attachments/blocs/attachments_bloc.h"
 
@@ -10,6 +11,7 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::encodedImage;
 using testing::runTask;
 
 // The holder of one screen, on the shop owner's repository, with every status it passed through.
@@ -263,21 +265,37 @@ TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
     EXPECT_EQ(runTask(m_files->getFiles(customer, AttachmentParentType::customer)).size(), 1u);
 }
 
-TEST_F(AttachmentsBlocOnStack, ARotatedFileReplacesItsEntryWithoutChangingTheStatus)
+// The viewer's word on a stored turn replaces the entry that still names the copy it turned, so the card shows the
+// turned bytes at once. The stream may tell the stored row first, preview and all: that row stays, as nothing after
+// it would tell it again.
+TEST_F(AttachmentsBlocOnStack, ARotatedFileReplacesItsEntryUnlessTheStreamToldTheTurnFirst)
 {
     const QString ticket = newTicket();
-    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.jpg"_s, "1"));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::red)));
     const auto bloc = holder(ticket);
     load(*bloc);
-    AttachmentModel turned = bloc->state().remoteFiles.front();
-    turned.storagePath = *turned.storagePath + u"2"_s;
+    const AttachmentModel held = bloc->state().remoteFiles.front();
+    AttachmentModel turned = held;
+    turned.storagePath = *held.storagePath + u"2"_s;
     turned.localBytes = QByteArray("turned");
-    runTask(bloc->add(AttachmentUpdatedEvent{turned}));
+    runTask(bloc->add(AttachmentUpdatedEvent{turned, held.storagePath}));
     EXPECT_EQ(bloc->state().remoteFiles.front(), turned);
     EXPECT_EQ(bloc->state().status, AttachmentsStatus::ready);
 
+    m_clock->advance(std::chrono::seconds(1));
+    AttachmentModel stored = runTask(m_files->rotateAttachment(held, 1));
+    const auto storedRow = [&] { return runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front(); };
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const AttachmentModel row = storedRow();
+        return row.thumbnailPath == *stored.storagePath + u".preview.jpg"_s && bloc->state().remoteFiles.front() == row;
+    }));
+    stored.thumbnailPath.reset();
+    runTask(bloc->add(AttachmentUpdatedEvent{stored, held.storagePath}));
+    EXPECT_EQ(bloc->state().remoteFiles.front().thumbnailPath, *stored.storagePath + u".preview.jpg"_s);
+    EXPECT_EQ(bloc->state().remoteFiles.front(), storedRow());
+
     // Still a saved file: the viewer's delete reaches the backend.
-    runTask(bloc->add(DeleteSpecificAttachmentEvent{turned}));
+    runTask(bloc->add(DeleteSpecificAttachmentEvent{bloc->state().remoteFiles.front()}));
     EXPECT_TRUE(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).empty());
 }
 

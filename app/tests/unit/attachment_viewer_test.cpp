@@ -85,7 +85,10 @@ protected:
                                 const QString &name) { m_renamed.emplace_back(before.name, name); },
              .onDelete = [this](const AttachmentModel &file) { m_deleted.push_back(file); },
              .onViewModeChanged = [this](const AttachmentModel &, AttachmentViewMode mode) { m_modes.push_back(mode); },
-             .onUpdated = [this](const AttachmentModel &file) { m_updated << *file.storagePath; }},
+             .onUpdated =
+                 [this](const AttachmentModel &before, const AttachmentModel &turned) {
+                     m_updated << *before.storagePath + u" -> "_s + *turned.storagePath;
+                 }},
             services, &m_window);
         m_window.show();
         screen->showFullScreenPage();
@@ -148,7 +151,7 @@ TEST_F(ViewerTest, RotatingShowsSaveUntilAFullTurnAndStoresTheTurnedCopy)
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return !m_updated.isEmpty(); }));
     EXPECT_EQ(m_turns, std::vector<int>{3});
-    EXPECT_EQ(m_updated, QStringList{u"c1/ticket/t1/2_ruotata.jpg"_s});
+    EXPECT_EQ(m_updated, QStringList{u"c1/ticket/t1/1_scontrino.jpg -> c1/ticket/t1/2_ruotata.jpg"_s});
     EXPECT_EQ(screen->quarterTurns(), 0);
     EXPECT_FALSE(screen->isShowingCrop());
     EXPECT_FALSE(save->isVisible());
@@ -197,7 +200,7 @@ TEST_F(ViewerTest, ARotationStoredAfterSteppingOnLandsOnThePhotoTurned)
     ASSERT_TRUE(settle([&] { return !m_updated.isEmpty(); }));
     m_rotationHeld = nullptr;
 
-    EXPECT_EQ(m_updated, QStringList{u"c1/ticket/t1/2_ruotata.jpg"_s});
+    EXPECT_EQ(m_updated, QStringList{u"c1/ticket/t1/1_uno.jpg -> c1/ticket/t1/2_ruotata.jpg"_s});
     EXPECT_EQ(screen->items()[0].name, u"uno"_s);
     EXPECT_EQ(screen->items()[0].storagePath, u"c1/ticket/t1/2_ruotata.jpg"_s);
     EXPECT_EQ(screen->items()[1], second);

@@ -514,8 +514,10 @@ void AttachmentsBloc::onAttachmentUpdated(const AttachmentUpdatedEvent &event)
 {
     AttachmentsState state = next();
     const AttachmentModel &changed = event.attachment;
+    // The stream may have told the stored row before the viewer hears its write answered: a row that no longer names
+    // the copy turned already shows the turn, and maybe its preview or a later change, so it stays as it is.
     for (AttachmentModel &remote : state.remoteFiles)
-        if (remote.id == changed.id)
+        if (remote.id == changed.id && remote.storagePath == event.turnedFrom)
             remote = changed;
     for (AttachmentModel &local : state.localFiles)
         if (local.id ? local.id == changed.id : local.name == changed.name)

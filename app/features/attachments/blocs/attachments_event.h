@@ -65,10 +65,11 @@ struct UpdateAttachmentViewModeEvent
     AttachmentViewMode viewMode = AttachmentViewMode::cropped;
 };
 
-// The viewer stored a changed copy of this file (a rotation).
+// The viewer stored a changed copy of this file (a rotation) in place of the object at turnedFrom.
 struct AttachmentUpdatedEvent
 {
     AttachmentModel attachment;
+    std::optional<QString> turnedFrom;
 };
 
 // A delivery of the realtime stream: the parent's whole current list.

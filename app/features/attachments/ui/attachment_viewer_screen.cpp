@@ -408,7 +408,8 @@ QCoro::Task<> AttachmentViewerScreen::saveRotation()
         const AttachmentModel rotated = co_await m_services.rotate(current(), turns);
         if (!self)
             co_return;
-        m_items[turnedIndex] = withTurnedContent(m_items[turnedIndex], rotated);
+        const AttachmentModel before = m_items[turnedIndex];
+        m_items[turnedIndex] = withTurnedContent(before, rotated);
         m_savingRotation = false;
         if (rotated.localBytes && rotated.storagePath)
             m_cache.insert(*rotated.storagePath, *rotated.localBytes);
@@ -418,7 +419,7 @@ QCoro::Task<> AttachmentViewerScreen::saveRotation()
             showBytes(rotated.localBytes.value_or(QByteArray()));
         }
         renderChrome();
-        m_callbacks.onUpdated(m_items[turnedIndex]);
+        m_callbacks.onUpdated(before, m_items[turnedIndex]);
         SnackBar::show(this, u"Rotazione salvata! Il server aggiornerà ritaglio e anteprima."_s, kSnackGreen);
     } catch (const std::exception &error) {
         if (!self)

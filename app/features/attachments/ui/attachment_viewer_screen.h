@@ -26,7 +26,8 @@ struct ViewerCallbacks
     std::function<void(const AttachmentModel &before, const QString &newName)> onRename;
     std::function<void(const AttachmentModel &file)> onDelete;
     std::function<void(const AttachmentModel &file, AttachmentViewMode mode)> onViewModeChanged;
-    std::function<void(const AttachmentModel &file)> onUpdated;
+    // A stored rotation: the file as it was turned, and as it is now.
+    std::function<void(const AttachmentModel &before, const AttachmentModel &turned)> onUpdated;
 };
 
 // A record's files one at a time over the whole window: photos cropped or whole, turned and stored turned,

@@ -6,18 +6,20 @@ namespace korvan {
 
 ViewerCallbacks viewerCallbacksOf(std::shared_ptr<AttachmentsBloc> bloc)
 {
-    return {
-        .onRename =
-            [bloc](const AttachmentModel &file, const QString &name) {
-                bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
-            },
-        .onDelete =
-            [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
-        .onViewModeChanged =
-            [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
-                bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
-            },
-        .onUpdated = [bloc](const AttachmentModel &file) { bloc->add(AttachmentUpdatedEvent{.attachment = file}); }};
+    return {.onRename =
+                [bloc](const AttachmentModel &file, const QString &name) {
+                    bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
+                },
+            .onDelete =
+                [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
+            .onViewModeChanged =
+                [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
+                    bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
+                },
+            .onUpdated =
+                [bloc](const AttachmentModel &before, const AttachmentModel &turned) {
+                    bloc->add(AttachmentUpdatedEvent{.attachment = turned, .turnedFrom = before.storagePath});
+                }};
 }
 
 } // namespace korvan
