@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,47 @@ TEST_P(SnackBarTest, TheWindowsOwnBarAtTheTopLeavesThePagesBarInSight)
     clock->advance(8s);
     QApplication::processEvents();
     EXPECT_EQ(SnackBar::current(&window, SnackBar::Edge::top), nullptr) << "gone in its time";
+}
+
+// Whether a widget was drawn yet.
+struct FirstPaint final : QObject
+{
+    explicit FirstPaint(QWidget &widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool seen = false;
+};
+
+// A bar's time runs from when it is drawn: one opened over a window that is not on the screen yet (or too busy to
+// draw it) is read for its whole time once it shows.
+TEST_P(SnackBarTest, StaysItsWholeTimeFromWhenItIsFirstDrawn)
+{
+    const auto clock = std::make_shared<ManualClock>();
+    QWidget unseen;
+    applyKorvanTheme(unseen, GetParam().theme());
+    unseen.resize(GetParam().windowWidth, 640);
+    for (const SnackBar::Edge edge : {SnackBar::Edge::top, SnackBar::Edge::bottom}) {
+        SnackBar *bar = edge == SnackBar::Edge::top
+                            ? SnackBar::showOnTop(&unseen, u"Un salvataggio non è arrivato"_s, kSnackRed, 8s, clock)
+                            : SnackBar::show(&unseen, kLongFailure, kSnackRed, 8s, clock);
+        clock->advance(8s);
+        QApplication::processEvents();
+        ASSERT_EQ(SnackBar::current(&unseen, edge), bar) << "gone before it was ever drawn";
+
+        FirstPaint painted(*bar);
+        unseen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.seen; }));
+        clock->advance(7s);
+        QApplication::processEvents();
+        EXPECT_EQ(SnackBar::current(&unseen, edge), bar) << "gone 7 s after it showed";
+        clock->advance(1s);
+        QApplication::processEvents();
+        EXPECT_EQ(SnackBar::current(&unseen, edge), nullptr) << "still there 8 s after it showed";
+        unseen.hide();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SnackBarTest,
