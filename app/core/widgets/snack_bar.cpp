@@ -106,10 +106,10 @@ SnackBar *SnackBar::open(QWidget *context, const QString &text, const QColor &ba
     auto *bar = new SnackBar(window, text, background, lead, edge);
     bar->setAttribute(Qt::WA_TransparentForMouseEvents, edge == Edge::top);
     bar->place();
-    bar->QLabel::show();
-    bar->raise();
     bar->m_clock = clock;
     bar->m_duration = duration;
+    bar->QLabel::show();
+    bar->raise();
     return bar;
 }
 
@@ -141,9 +141,9 @@ void SnackBar::place()
         m_lead->move(kHorizontalPadding, (height - kLeadSize) / 2);
 }
 
-void SnackBar::paintEvent(QPaintEvent *event)
+void SnackBar::showEvent(QShowEvent *event)
 {
-    PlainLabel::paintEvent(event);
+    PlainLabel::showEvent(event);
     if (const std::shared_ptr<Clock> clock = std::exchange(m_clock, nullptr))
         clock->after(m_duration, this, [this] { dismiss(); });
 }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -159,21 +158,9 @@ TEST_P(SnackBarTest, TheWindowsOwnBarAtTheTopLeavesThePagesBarInSight)
     EXPECT_EQ(SnackBar::current(&window, SnackBar::Edge::top), nullptr) << "gone in its time";
 }
 
-// Whether a widget was drawn yet.
-struct FirstPaint final : QObject
-{
-    explicit FirstPaint(QWidget &widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        seen = seen || event->type() == QEvent::Paint;
-        return false;
-    }
-    bool seen = false;
-};
-
-// A bar's time runs from when it is drawn: one opened over a window that is not on the screen yet (or too busy to
-// draw it) is read for its whole time once it shows.
-TEST_P(SnackBarTest, StaysItsWholeTimeFromWhenItIsFirstDrawn)
+// A bar's time runs from when it shows: one opened over a window that is not on the screen yet is read for its whole
+// time once the window shows.
+TEST_P(SnackBarTest, StaysItsWholeTimeFromWhenItShows)
 {
     const auto clock = std::make_shared<ManualClock>();
     QWidget unseen;
@@ -185,11 +172,9 @@ TEST_P(SnackBarTest, StaysItsWholeTimeFromWhenItIsFirstDrawn)
                             : SnackBar::show(&unseen, kLongFailure, kSnackRed, 8s, clock);
         clock->advance(8s);
         QApplication::processEvents();
-        ASSERT_EQ(SnackBar::current(&unseen, edge), bar) << "gone before it was ever drawn";
+        ASSERT_EQ(SnackBar::current(&unseen, edge), bar) << "gone before it ever showed";
 
-        FirstPaint painted(*bar);
         unseen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.seen; }));
         clock->advance(7s);
         QApplication::processEvents();
         EXPECT_EQ(SnackBar::current(&unseen, edge), bar) << "gone 7 s after it showed";

@@ -106,18 +106,48 @@ struct DrawnMark
 };
 
 // A check box's or a radio button's mark as the page's picture shows it. A style sheet draws the mark with its border
-// around the box the style reports: the mark is found in the picture, as whatever is not the page around that box.
+// around the box the style reports: the mark is found in the picture, as the run of rows and columns through that box's
+// centre that hold more than the page, which stops short of the words beside it.
 DrawnMark drawnMark(const QImage &shot, const QAbstractButton &button, QStyle::SubElement element, const QColor &page)
 {
     QStyleOptionButton option;
     option.initFrom(&button);
     DrawnMark drawn;
     drawn.reported = button.style()->subElementRect(element, &option, &button).translated(button.geometry().topLeft());
+    const QRect around = drawn.reported.adjusted(-4, -4, 4, 4);
     const qreal ratio = shot.devicePixelRatio();
-    for (int y = drawn.reported.top() - 4; y <= drawn.reported.bottom() + 4; ++y)
-        for (int x = drawn.reported.left() - 4; x <= drawn.reported.right() + 4; ++x)
-            if (QColor(shot.pixel(QPoint(int(x * ratio), int(y * ratio)))) != page)
-                drawn.mark |= QRect(x, y, 1, 1);
+    // The faint edge of a rounded corner's smoothing is not yet the mark.
+    const auto inked = [&](int x, int y) {
+        return contrastRatio(QColor(shot.pixel(QPoint(int(x * ratio), int(y * ratio)))), page) >= 1.2;
+    };
+    const auto inkedColumn = [&](int x) {
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
+    const QPoint centre = drawn.reported.center();
+    if (!inkedColumn(centre.x()))
+        return drawn;
+    int left = centre.x();
+    int right = centre.x();
+    while (left > around.left() && inkedColumn(left - 1))
+        --left;
+    while (right < around.right() && inkedColumn(right + 1))
+        ++right;
+    const auto inkedRow = [&](int y) {
+        for (int x = left; x <= right; ++x)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
+    int top = centre.y();
+    int bottom = centre.y();
+    while (top > around.top() && inkedRow(top - 1))
+        --top;
+    while (bottom < around.bottom() && inkedRow(bottom + 1))
+        ++bottom;
+    drawn.mark = QRect(QPoint(left, top), QPoint(right, bottom));
     return drawn;
 }
 
