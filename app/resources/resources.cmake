@@ -1,4 +1,4 @@
-# Resources compiled into the application logic: the Poppins typeface and the theme icons.
+# Resources compiled into the application logic: the Poppins typeface, the theme icons and the check box's tick.
 # Included from app/CMakeLists.txt once app_objects exists.
 #
 # Poppins comes from the npm package listed in scripts/packages-npm.txt, installed at build time into the
@@ -45,6 +45,7 @@ qt_add_resources(app_objects korvan_theme_icons
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/theme_light.svg
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/theme_dark.svg
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/theme_system.svg
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/check_box_tick.svg
   OPTIONS ${KORVAN_RCC_OPTIONS}
   OUTPUT_TARGETS korvan_icon_targets)
 

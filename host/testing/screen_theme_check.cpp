@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -31,6 +35,9 @@ constexpr double kLeastTextContrast = 3.0;
 constexpr double kLeastMarkContrast = 1.3;
 constexpr double kDarkSurfaceAtMost = 0.2;
 constexpr double kLightSurfaceAtLeast = 0.5;
+// A control's outline (a check box's box, a radio button's ring) must stand out from what it is drawn on as much as
+// large text does.
+constexpr double kLeastOutlineContrast = 3.0;
 // A window's own drawing may leave its rounded corners clear, not a quarter of itself.
 constexpr double kMostSeeThrough = 0.25;
 
@@ -277,6 +284,46 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
     }
 }
 
+// The box of a check box, the ring of a radio button: each side must show against what lies around it, ticked or not
+// (a box drawn in a shade of the window's colour is lost on a dark page, and a ticked one shows a lone mark).
+void checkIndicators(const QImage &screen, const QWidget &window, QStringList &faults)
+{
+    const QRegion covered = coveredArea(window, screen);
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        const bool box = qobject_cast<const QCheckBox *>(button);
+        if ((!box && !qobject_cast<const QRadioButton *>(button)) || !button->isVisible() || !button->isEnabled())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect local = button->style()->subElementRect(
+            box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+        const QRect mark = inPixels(QRect(button->mapToGlobal(local.topLeft()), local.size()), screen);
+        const QRect shown = shownArea(*button, screen);
+        if (mark.width() < 6 || mark.height() < 6 || !shown.contains(mark) || covered.intersects(mark))
+            continue;
+        // What it is drawn on, past the outline a style sheet draws around the box the style reports.
+        const QRgb around = dominantColour(screen, (QRegion(mark.adjusted(-7, -7, 7, 7)) & screen.rect()) -
+                                                       mark.adjusted(-3, -3, 3, 3));
+        // Across the middle of each side, from past the outline a style sheet draws around it to a little way in.
+        const QPoint centre = mark.center();
+        const int half = std::max(2, qRound(screen.devicePixelRatio() * 2));
+        double faintest = 0;
+        bool first = true;
+        for (const QRect &across :
+             {QRect(mark.left() - 3, centre.y(), half + 4, 1), QRect(mark.right() - half, centre.y(), half + 4, 1),
+              QRect(centre.x(), mark.top() - 3, 1, half + 4), QRect(centre.x(), mark.bottom() - half, 1, half + 4)}) {
+            const double side = contrast(strongestAgainst(screen, across & screen.rect(), around), around);
+            faintest = first ? side : std::min(faintest, side);
+            first = false;
+        }
+        if (faintest < kLeastOutlineContrast)
+            faults << u"the %1 of %2 does not show: contrast %3:1 on %4"_s
+                          .arg(box ? u"box"_s : u"ring"_s, nameOf(*button, button->text()))
+                          .arg(faintest, 0, 'f', 1)
+                          .arg(hex(around));
+    }
+}
+
 } // namespace
 
 QStringList seeThroughFaults(QWidget &window)
@@ -304,6 +351,7 @@ QStringList themeFaultsOnScreen(const QImage &screen, bool dark)
         faults << seeThroughFaults(*window);
         checkSurface(picture, *window, drawnDark(*window, dark), faults);
         checkTexts(picture, *window, faults);
+        checkIndicators(picture, *window, faults);
     }
     return faults;
 }

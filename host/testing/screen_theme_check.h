@@ -12,6 +12,7 @@ namespace korvan::host {
 // keeps one of its own; a list's chosen entries, in the accent colour, are not its surface), and every text a user can read there (labels, buttons, fields) must stand out from
 // what it is drawn on, as must a labelled button's icon. A window left in the other theme, or text in the
 // colour of the other theme, is what it catches. Returns one line per fault, none when all is well.
+// Every check box must show its box, and every radio button its ring, on what they are drawn on.
 // Every window must also draw the whole of itself: one left see-through is caught as well (a drop-down's open list
 // without a background shows the form under it between its entries, which the picture alone cannot tell from a
 // surface of its own).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/launch.h"
 #include "core/blocs/list_cubit.h"
 #include "core/logging/log.h"
 #include "core/time/clock.h"
@@ -58,7 +59,7 @@ public:
                        parent),
           m_sources(std::move(sources)),
           m_clock(std::move(clock)),
-          m_coalesce(m_clock->createTimer([this] { (void)this->reload(); })),
+          m_coalesce(m_clock->createTimer([this] { launch(this->reload()); })),
           m_refresh(m_clock->createTimer([this] { refreshTick(); }))
     {
     }
@@ -69,7 +70,7 @@ public:
             return;
         stopListening();
         m_listening = true;
-        (void)this->load();
+        launch(this->load());
         if (m_sources.follow) {
             try {
                 m_sources.follow(
@@ -130,7 +131,7 @@ private:
             return;
         if (m_sources.refreshEvery)
             m_refresh->start(*m_sources.refreshEvery);
-        (void)this->reload();
+        launch(this->reload());
     }
 
     Sources m_sources;

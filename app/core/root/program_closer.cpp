@@ -118,8 +118,8 @@ void ProgramCloser::leave(Leaving how)
     m_leaving = how;
     m_failuresBefore = m_units->failures();
     // A close or a sign-out tried again has its own answer: the last one's no longer applies.
-    if (SnackBar *stayed = m_root ? SnackBar::current(m_root, SnackBar::Edge::top) : nullptr)
-        stayed->dismiss();
+    if (m_stayedNotice)
+        m_stayedNotice->dismiss();
     QMetaObject::invokeMethod(
         this, [this] { beginClosing(); }, Qt::QueuedConnection);
 }
@@ -215,7 +215,8 @@ void ProgramCloser::stayOverAFailedSave()
     const bool signingOut = m_leaving == Leaving::signingOut;
     stay();
     if (m_root)
-        SnackBar::showOnTop(m_root, signingOut ? kSessionStays : kProgramStays, kSnackRed, kStayingNoticeTime, m_clock);
+        m_stayedNotice = SnackBar::showOnTop(m_root, signingOut ? kSessionStays : kProgramStays, kSnackRed,
+                                             kStayingNoticeTime, m_clock);
 }
 
 // The units ended well; the pages are asked once more, as one may hold edits again that were typed while it saved.

@@ -15,6 +15,7 @@ class QWidget;
 namespace korvan {
 
 class SessionCubit;
+class SnackBar;
 class UnitsInFlight;
 
 // The main window's close (its ✕, or the program asked to quit through it) and the sign-out: the program ends, or
@@ -70,6 +71,8 @@ private:
     std::shared_ptr<Clock> m_clock;
     std::unique_ptr<ClockTimer> m_patience;
     QPointer<QWidget> m_notice;
+    // Why the window stayed, while it says so.
+    QPointer<SnackBar> m_stayedNotice;
     QPointer<QDialog> m_question;
     Leaving m_leaving = Leaving::no;
     // The units of the run that had failed at the ✕ or the "Logout" itself: one more ends the close. Read there, not

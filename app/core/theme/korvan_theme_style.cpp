@@ -60,31 +60,32 @@ namespace {
                 .arg(css(theme.tabBar->unselectedLabel), css(theme.tabBar->selectedLabel), css(theme.tabBar->indicator),
                      css(theme.divider), css(theme.pageBackground), css(theme.text.titleLarge.color));
     }
-    if (theme.uncheckedControlColor) {
-        // A widget matched by a rule takes the program's palette, so its label colour is given here too.
-        rules += QStringLiteral("QCheckBox { color: %2; }\n"
-                                "QCheckBox::indicator:unchecked"
-                                " { border: 2px solid %1; background: transparent; width: 14px; height: 14px;"
-                                " border-radius: 2px; }\n")
-                     .arg(css(*theme.uncheckedControlColor), css(theme.text.titleLarge.color));
-    }
     return rules;
 }
 
-// A radio button is a ring, around a dot once chosen, in both themes: the style's own ring takes its colour from the
-// window's and is lost on a dark page, leaving the chosen one a lone dot.
-[[nodiscard]] QString radioRules(const KorvanTheme &theme)
+// A radio button is a ring, around a dot once chosen, and a check box a box, filled with its tick once ticked, in both
+// themes: the style's own take their colour from the window's and are lost on a dark page, leaving a chosen one a lone
+// dot and a ticked one a lone tick. The tick is white, as on the theme's filled buttons.
+[[nodiscard]] QString choiceRules(const KorvanTheme &theme)
 {
     const QColor ring = theme.uncheckedControlColor.value_or(theme.text.bodyMedium.color);
-    return QStringLiteral("QRadioButton { color: %1; }\n"
-                          "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
-                          " background: transparent; }\n"
-                          "QRadioButton::indicator:unchecked { border: 2px solid %2; }\n"
-                          "QRadioButton::indicator:checked { border: 2px solid %3; background: qradialgradient("
-                          "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.55 %3,"
-                          " stop: 0.65 transparent); }\n"
-                          "QRadioButton::indicator:disabled { border-color: %4; }\n")
-        .arg(css(theme.text.titleLarge.color), css(ring), css(theme.scheme.primary), css(disabled(ring)));
+    return QStringLiteral(
+               "QRadioButton, QCheckBox { color: %1; }\n"
+               "QRadioButton::indicator, QCheckBox::indicator { width: 14px; height: 14px;"
+               " background: transparent; }\n"
+               "QRadioButton::indicator { border-radius: 9px; }\n"
+               "QCheckBox::indicator { border-radius: 2px; }\n"
+               "QRadioButton::indicator:unchecked, QCheckBox::indicator:unchecked { border: 2px solid %2; }\n"
+               "QRadioButton::indicator:checked { border: 2px solid %3; background: qradialgradient("
+               "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.55 %3,"
+               " stop: 0.65 transparent); }\n"
+               "QCheckBox::indicator:checked { border: 2px solid %3; background: %3;"
+               " image: url(:/icons/check_box_tick.svg); }\n"
+               "QRadioButton::indicator:disabled, QCheckBox::indicator:unchecked:disabled"
+               " { border-color: %4; }\n"
+               "QCheckBox::indicator:checked:disabled { border-color: %5; background: %5; }\n")
+        .arg(css(theme.text.titleLarge.color), css(ring), css(theme.scheme.primary), css(disabled(ring)),
+             css(disabled(theme.scheme.primary)));
 }
 
 // Pop-up menus are windows of their own and scroll bars are drawn by the style: both would otherwise
@@ -223,7 +224,7 @@ QString korvanStyleSheet(const KorvanTheme &theme)
                  .arg(tile.radius)
                  .arg(css(theme.hoverColor), css(tile.selectedTileColor), css(tile.selectedColor),
                       css(theme.scheme.surface), css(theme.text.titleLarge.color));
-    return sheet + popupAndScrollRules(theme) + radioRules(theme) + optionalRules(theme);
+    return sheet + popupAndScrollRules(theme) + choiceRules(theme) + optionalRules(theme);
 }
 
 // The theme is marked before the palette changes: widgets that restyle on the palette change read the

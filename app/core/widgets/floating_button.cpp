@@ -7,6 +7,11 @@
 
 namespace korvan {
 
+void FloatingButtonPlacement::keepOnTop(QWidget *button, QWidget *page, int margin)
+{
+    new FloatingButtonPlacement(button, page, margin);
+}
+
 FloatingButtonPlacement::FloatingButtonPlacement(QWidget *button, QWidget *page, int margin)
     : QObject(page), m_button(button), m_page(page), m_margin(margin)
 {
@@ -21,7 +26,7 @@ void FloatingButtonPlacement::followContent(QObject *child)
         child->installEventFilter(this);
 }
 
-void FloatingButtonPlacement::keepOnTop()
+void FloatingButtonPlacement::raiseButton()
 {
     if (m_button)
         m_button->raise();
@@ -40,7 +45,7 @@ void FloatingButtonPlacement::place()
             spot.moveBottom(covered.top() - m_margin);
     }
     m_button->move(spot.topLeft());
-    keepOnTop();
+    raiseButton();
 }
 
 bool FloatingButtonPlacement::eventFilter(QObject *watched, QEvent *event)
@@ -59,10 +64,10 @@ bool FloatingButtonPlacement::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_page && type == QEvent::ChildAdded) {
         // A new child is put above every other, the button included.
         followContent(static_cast<QChildEvent *>(event)->child());
-        keepOnTop();
+        raiseButton();
     } else if (watched != m_page && watched != m_window && type == QEvent::ZOrderChange &&
                static_cast<QWidget *>(watched)->parentWidget() == m_page) {
-        keepOnTop();
+        raiseButton();
     } else if (watched == m_window && (type == QEvent::ChildPolished || type == QEvent::ChildRemoved)) {
         // A bar is polished as it is shown; then its own moves and its going away are followed.
         if (auto *bar = qobject_cast<SnackBar *>(static_cast<QChildEvent *>(event)->child()))

@@ -15,16 +15,23 @@ namespace korvan {
 class FloatingButtonPlacement final : public QObject
 {
 public:
-    FloatingButtonPlacement(QWidget *button, QWidget *page, int margin);
+    // How far the button stands from the page's bottom and right edges: the standard margin, or the wide one of a page
+    // that sets its button further in.
+    static constexpr int kStandardMargin = 16;
+    static constexpr int kWideMargin = 24;
 
-    void place();
+    // Keeps the button in place over the page for as long as the page lives: the page owns what keeps it there.
+    static void keepOnTop(QWidget *button, QWidget *page, int margin = kStandardMargin);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    FloatingButtonPlacement(QWidget *button, QWidget *page, int margin);
+
+    void place();
     void followContent(QObject *child);
-    void keepOnTop();
+    void raiseButton();
 
     QPointer<QWidget> m_button;
     QWidget *m_page;

@@ -8,6 +8,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvan {
 
@@ -105,9 +106,10 @@ SnackBar *SnackBar::open(QWidget *context, const QString &text, const QColor &ba
     auto *bar = new SnackBar(window, text, background, lead, edge);
     bar->setAttribute(Qt::WA_TransparentForMouseEvents, edge == Edge::top);
     bar->place();
+    bar->m_clock = clock;
+    bar->m_duration = duration;
     bar->QLabel::show();
     bar->raise();
-    clock->after(duration, bar, [bar] { bar->dismiss(); });
     return bar;
 }
 
@@ -137,6 +139,13 @@ void SnackBar::place()
     setGeometry((window->width() - width) / 2, std::max(0, std::min(top, window->height() - height)), width, height);
     if (m_lead)
         m_lead->move(kHorizontalPadding, (height - kLeadSize) / 2);
+}
+
+void SnackBar::showEvent(QShowEvent *event)
+{
+    PlainLabel::showEvent(event);
+    if (const std::shared_ptr<Clock> clock = std::exchange(m_clock, nullptr))
+        clock->after(m_duration, this, [this] { dismiss(); });
 }
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)

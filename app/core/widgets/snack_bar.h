@@ -24,7 +24,8 @@ struct SnackBarLead
 
 // A short message at the bottom of the window that goes away by itself; a new one replaces the
 // one shown. The window's word on itself (the program staying open) goes at the top, in a bar of its own, so that
-// what a page told at the bottom stays in sight beside it.
+// what a page told at the bottom stays in sight beside it. Each stays its whole time from when it shows: a window not
+// shown yet takes none of the time it is read in.
 class SnackBar final : public PlainLabel
 {
     Q_OBJECT
@@ -57,11 +58,15 @@ private:
                           Edge edge, std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock);
     void place();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     [[nodiscard]] int neededHeight(int width) const;
 
     QWidget *m_lead = nullptr;
     int m_textLeft = 0;
     Edge m_edge = Edge::bottom;
+    // The clock its time is counted on, until it first shows; then its time runs.
+    std::shared_ptr<Clock> m_clock;
+    std::chrono::milliseconds m_duration{0};
 };
 
 inline const QColor kSnackRed = QColor(0xFFFF5252);

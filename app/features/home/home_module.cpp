@@ -1,5 +1,6 @@
 #include "features/home/home_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
@@ -117,7 +118,7 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
                     return;
                 router.pushNamed(route, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{*member}));
             },
-        .newNote = [&router, shown, createNote] { (void)createNoteAndOpen(router, shown, createNote); },
+        .newNote = [&router, shown, createNote] { launch(createNoteAndOpen(router, shown, createNote)); },
         .chooseStore =
             [shown, session] {
                 OwnedDialog<StoreSelectorDialog> dialog(session, sl().get<StaffCubit>(), shown);

@@ -1,5 +1,6 @@
 #include "features/targets/targets_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/time/clock.h"
@@ -62,7 +63,7 @@ RoutePage targetListPage(AppRouter &router, const RouteState &, QWidget *parent)
     // After the first frame, limited to the session's store when there is one.
     QTimer::singleShot(0, screen, [cubit] {
         const std::optional<QString> storeId = sessionStoreId();
-        (void)cubit->loadTargets(storeId && !storeId->isEmpty() ? storeId : std::nullopt);
+        launch(cubit->loadTargets(storeId && !storeId->isEmpty() ? storeId : std::nullopt));
     });
     return RoutePage{.widget = screen, .holders = {cubit}};
 }
@@ -90,7 +91,7 @@ RoutePage targetDetailPage(AppRouter &router, const RouteState &state, QWidget *
             },
     };
     auto *screen = new TargetDetailScreen(cubit, actions, parent);
-    (void)cubit->init();
+    launch(cubit->init());
     return RoutePage{.widget = screen, .holders = {cubit}};
 }
 
@@ -102,8 +103,8 @@ RoutePage targetFormPage(AppRouter &router, const RouteState &state, QWidget *pa
         Clock::system());
     auto *screen = new TargetFormScreen(
         cubit, sl().get<StoreCubit>(), [&router] { goBackOrToList(router); }, parent);
-    (void)cubit->init(sessionCompanyId().value_or(QString()), sessionStoreId().value_or(QString()),
-                      given ? std::optional(*given) : std::nullopt);
+    launch(cubit->init(sessionCompanyId().value_or(QString()), sessionStoreId().value_or(QString()),
+                       given ? std::optional(*given) : std::nullopt));
     return RoutePage{.widget = screen, .holders = {cubit}};
 }
 

@@ -1,5 +1,6 @@
 #include "features/tickets/ticket_form_route.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
@@ -66,8 +67,8 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
     // entries of the ticket it shows once the ticket has an id.
     reloadPickerCustomers();
     const auto products = sl().get<ProductsCubit>();
-    (void)products->loadBrands();
-    (void)products->loadModels();
+    launch(products->loadBrands());
+    launch(products->loadModels());
     const auto timeline =
         std::make_shared<TrackingCubit>(TrackingSources::of(sl().get<TrackingRepository>()), sessionCompanyId);
 
@@ -113,7 +114,7 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
                 const auto &company = session->state().company;
                 return company ? company->labelFormat : LabelFormat::none;
             },
-        .reloadList = [] { (void)sl().get<TicketListCubit>()->loadTickets(true); },
+        .reloadList = [] { launch(sl().get<TicketListCubit>()->loadTickets(true)); },
     };
     auto *screen = new TicketFormScreen(cubit, given ? std::optional(*given) : std::nullopt, ticketId,
                                         std::move(services), std::move(actions), parent);

@@ -1,5 +1,6 @@
 #include "features/tickets/tickets_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
@@ -89,7 +90,7 @@ RoutePage ticketWorkspacePage(AppRouter &router, const RouteState &state, QWidge
         .paused = back,
         .completed =
             [target] {
-                (void)sl().get<TicketListCubit>()->loadTickets(true);
+                launch(sl().get<TicketListCubit>()->loadTickets(true));
                 if (target)
                     target->goNamed(u"home"_s);
             },

@@ -1,3 +1,5 @@
+#include "program_mistakes_fail.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,5 +12,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    korvan::testing::failOnProgramMistakes();
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #include "features/onboarding/data/session_repositories.h"
 
 #include "failure_text.h"
+#include "loopback_proxy.h"
+#include "requests_in_flight.h"
 #include "stack_testing.h"
 #include "staff_on_stack.h"
 
@@ -242,6 +244,37 @@ TEST_F(StaffHolderOnStack, ASecondSignInInTheSameRunSeesOnlyItsOwnCompanysStaff)
     ASSERT_TRUE(testing::runTask(staff.saveStaffWithStores(fresh, {second.storeId})));
     EXPECT_TRUE(namesOf(staff.state().allStaff).contains(u"Nuovo Secondo"_s));
     EXPECT_EQ(m_admin->select(u"staff_members"_s, u"company_id"_s, m_tenant.companyId).size(), 2);
+}
+
+// The first session's read of its store's staff fails only after a second sign-in in the same run: the failure
+// was the old session's, and the new session's staff, read meanwhile, stay loaded.
+TEST_F(StaffHolderOnStack, TheOldSessionsFailedReadOfItsStoresStaffLeavesTheNewSessionsLoaded)
+{
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    const QString firstStoreStaff = u"staff_in_stores?"_s;
+    relay.setRules([&](const QString &method, const QString &path) {
+        const bool first = method == u"GET"_s && path.contains(firstStoreStaff) && path.contains(m_tenant.storeId);
+        return testing::LoopbackProxy::Rule{.failWithStatus = first ? 500 : 0, .hold = first};
+    });
+    const auto relayed = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password, relay.url());
+    const auto session = sessionOver(relayed);
+    StaffCubit staff(std::make_shared<StaffRepository>(relayed), session);
+    ASSERT_TRUE(testing::waitUntil([&] { return relay.holds(m_tenant.storeId); }));
+
+    const testing::TestTenant second = m_admin->createTenant(u"staffepoch"_s);
+    testing::runTask(session->signOut());
+    (void)testing::runTask(relayed->auth().signInWithPassword(second.user.email, second.user.password));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return staff.state().status == StaffStatus::success && staff.state().staffByStore.contains(second.storeId);
+    }));
+    const std::vector<StaffMemberModel> newStoreStaff = staff.state().storeStaff;
+    ASSERT_FALSE(newStoreStaff.empty());
+
+    relay.releaseHeld();
+    ASSERT_TRUE(testing::waitForRequestsToEnd(*relayed));
+    EXPECT_EQ(staff.state().status, StaffStatus::success);
+    EXPECT_FALSE(staff.state().error.has_value()) << staff.state().error.value_or(QString()).toStdString();
+    EXPECT_EQ(staff.state().storeStaff, newStoreStaff);
 }
 
 TEST_F(StaffHolderOnStack, LoadsTheStoresOfEachMemberAndTheStaffOfAStore)

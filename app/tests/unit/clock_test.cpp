@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,8 @@ TEST(SnackBarClockTest, GoesAwayWhenItsTimeIsUpAndNotBefore)
     const auto clock = std::make_shared<ManualClock>(kStart);
     QWidget window;
     window.resize(600, 400);
+    // Its time runs from when it shows.
+    window.show();
     SnackBar::show(&window, u"Salvato"_s, kSnackGreen, 4s, clock);
     clock->advance(3999ms);
     ASSERT_NE(SnackBar::current(&window), nullptr);

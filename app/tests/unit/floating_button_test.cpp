@@ -16,7 +16,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-constexpr int kMargin = 16;
+constexpr int kMargin = FloatingButtonPlacement::kStandardMargin;
 
 // A page filling its window, with its floating button; the window is where snack bars appear.
 struct PageWithButton
@@ -27,7 +27,7 @@ struct PageWithButton
         page = new QWidget(&window);
         page->setGeometry(0, 0, width, height);
         button = new QPushButton(u"Nuovo Task"_s, page);
-        placement = new FloatingButtonPlacement(button, page, kMargin);
+        FloatingButtonPlacement::keepOnTop(button, page);
         window.show();
         QApplication::processEvents();
     }
@@ -35,7 +35,6 @@ struct PageWithButton
     QWidget window;
     QWidget *page = nullptr;
     QPushButton *button = nullptr;
-    FloatingButtonPlacement *placement = nullptr;
 };
 
 TEST(FloatingButtonPlacement, SitsAtTheBottomRightAndRisesAboveASnackBarWhileItIsShown)
@@ -103,7 +102,7 @@ TEST(FloatingButtonPlacement, StaysWhereAMouseReachesItWhateverThePagesContentDo
         cover->setObjectName(u"cover"_s);
         cover->setGeometry(page->rect());
         auto *button = new QPushButton(u"Nuova Nota"_s, page);
-        new FloatingButtonPlacement(button, page, kMargin);
+        FloatingButtonPlacement::keepOnTop(button, page);
         window.show();
         QApplication::processEvents();
 

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace korvan {
@@ -227,9 +228,10 @@ TEST_F(RouterTest, ARouteScopedHolderIsClosedWithItsPage)
 }
 
 // A sheet goes with the page it is opened for: a widget of a page, or of a sheet over it, finds them; the content
-// around the pages and the frame's menu belong to no page and are refused, so that no sheet is left over the next
-// page. A dialog of the whole program stands over the program's window.
-TEST_F(RouterTest, ASheetFindsThePageItIsOpenedForAndNoneIsFoundOutsideThePages)
+// around the pages and the frame's menu belong to no page, a mistake of the program that a click must not turn into
+// its end: the sheet goes over the program's window, and the mistake is logged naming the widget. A dialog of the
+// whole program stands over the program's window.
+TEST_F(RouterTest, ASheetFindsThePageItIsOpenedForAndOneOfNoPageIsLoggedAndOpensOverTheWindow)
 {
     const auto router = makeRouter(true);
     QWidget *page = router->currentPage();
@@ -244,7 +246,7 @@ TEST_F(RouterTest, ASheetFindsThePageItIsOpenedForAndNoneIsFoundOutsideThePages)
     {
         const char *what;
         QWidget *widget;
-        // None: refused.
+        // None: of no page.
         QWidget *expected;
     };
     const std::vector<Case> cases{
@@ -255,13 +257,31 @@ TEST_F(RouterTest, ASheetFindsThePageItIsOpenedForAndNoneIsFoundOutsideThePages)
         {"the content", router->content(), nullptr},
         {"the frame's menu", menu, nullptr},
     };
+    // As in a shop: the log's warning.
+    const WidgetOfNoPageHandler tests = handleWidgetsOfNoPage({});
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler log =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                logged << text;
+        });
     for (const Case &c : cases) {
-        if (c.expected)
-            EXPECT_EQ(pageOf(c.widget), c.expected) << c.what;
-        else
-            EXPECT_THROW((void)pageOf(c.widget), WidgetOfNoPage) << c.what;
+        logged.clear();
+        EXPECT_EQ(pageOf(c.widget), c.expected ? c.expected : &m_host) << c.what;
+        const QString named = u"no page holds the %1 \"%2\""_s.arg(
+            QString::fromLatin1(c.widget->metaObject()->className()), c.widget->objectName());
+        EXPECT_EQ(logged.size() == 1 && logged.front().startsWith(named), !c.expected)
+            << c.what << ": " << logged.join(u" | "_s).toStdString();
         EXPECT_EQ(programWindowOf(c.widget), &m_host) << c.what;
     }
+    qInstallMessageHandler(log);
+    handleWidgetsOfNoPage(tests);
+
+    // In the tests the same mistake fails the test that made it.
+    static QWidget *ofNoPage = nullptr;
+    ofNoPage = menu;
+    EXPECT_NONFATAL_FAILURE((void)pageOf(ofNoPage), "no page holds the");
 }
 
 // A page asked for by a name the table does not have yet is not the home page under another name.

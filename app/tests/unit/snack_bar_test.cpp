@@ -158,6 +158,33 @@ TEST_P(SnackBarTest, TheWindowsOwnBarAtTheTopLeavesThePagesBarInSight)
     EXPECT_EQ(SnackBar::current(&window, SnackBar::Edge::top), nullptr) << "gone in its time";
 }
 
+// A bar's time runs from when it shows: one opened over a window that is not on the screen yet is read for its whole
+// time once the window shows.
+TEST_P(SnackBarTest, StaysItsWholeTimeFromWhenItShows)
+{
+    const auto clock = std::make_shared<ManualClock>();
+    QWidget unseen;
+    applyKorvanTheme(unseen, GetParam().theme());
+    unseen.resize(GetParam().windowWidth, 640);
+    for (const SnackBar::Edge edge : {SnackBar::Edge::top, SnackBar::Edge::bottom}) {
+        SnackBar *bar = edge == SnackBar::Edge::top
+                            ? SnackBar::showOnTop(&unseen, u"Un salvataggio non è arrivato"_s, kSnackRed, 8s, clock)
+                            : SnackBar::show(&unseen, kLongFailure, kSnackRed, 8s, clock);
+        clock->advance(8s);
+        QApplication::processEvents();
+        ASSERT_EQ(SnackBar::current(&unseen, edge), bar) << "gone before it ever showed";
+
+        unseen.show();
+        clock->advance(7s);
+        QApplication::processEvents();
+        EXPECT_EQ(SnackBar::current(&unseen, edge), bar) << "gone 7 s after it showed";
+        clock->advance(1s);
+        QApplication::processEvents();
+        EXPECT_EQ(SnackBar::current(&unseen, edge), nullptr) << "still there 8 s after it showed";
+        unseen.hide();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, SnackBarTest,
                          ::testing::Values(BarCase{"light_narrow", &korvanLightTheme, 360},
                                            BarCase{"dark_narrow", &korvanDarkTheme, 360},

@@ -2,12 +2,13 @@
 
 #include "core/widgets/dialogs/sheet_lifetime.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QString>
 
 #include <algorithm>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,18 @@ private:
     QWidget *m_sheet;
 };
 
+// In a shop the sheet opens all the same; the log keeps what went wrong.
+void logWidgetOfNoPage(const QString &what)
+{
+    qWarning().noquote() << what;
+}
+
+WidgetOfNoPageHandler &widgetOfNoPageHandler()
+{
+    static WidgetOfNoPageHandler handler = logWidgetOfNoPage;
+    return handler;
+}
+
 } // namespace
 
 bool waitForDialog(QDialog &dialog)
@@ -149,14 +162,24 @@ void markAsPageHolder(QWidget *holder)
         holder->setProperty(kPageHolderMark, true);
 }
 
+WidgetOfNoPageHandler handleWidgetsOfNoPage(WidgetOfNoPageHandler handler)
+{
+    return std::exchange(widgetOfNoPageHandler(),
+                         handler ? std::move(handler) : WidgetOfNoPageHandler(logWidgetOfNoPage));
+}
+
 QWidget *pageOf(QWidget *widget)
 {
     for (QWidget *at = widget; at; at = at->parentWidget()) {
         if (at->property(kPageMark).toBool())
             return at;
-        if (at->property(kPageHolderMark).toBool())
-            throw WidgetOfNoPage(std::string("no page holds the ") + widget->metaObject()->className() + " \"" +
-                                 widget->objectName().toStdString() + "\" a sheet was opened for");
+        if (at->property(kPageHolderMark).toBool()) {
+            widgetOfNoPageHandler()(
+                QStringLiteral("no page holds the %1 \"%2\" a sheet was opened for: it opens over "
+                               "the program's window")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName()));
+            return programWindowOf(widget);
+        }
         if (at->isWindow())
             return at;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <stdexcept>
+#include <functional>
 
+class QString;
 class QWidget;
 
 namespace korvan {
@@ -23,18 +24,18 @@ void markAsPage(QWidget *page);
 // itself) belongs to no page, and pageOf refuses it.
 void markAsPageHolder(QWidget *holder);
 
-// A sheet asked for a widget that belongs to no page: opened there, it would stay over whatever page comes next.
-class WidgetOfNoPage final : public std::logic_error
-{
-public:
-    using std::logic_error::logic_error;
-};
-
 // What a sheet opened from the widget is parented to, so that it goes with the page it is opened for: the nearest of
 // the widget and its ancestors that is a page the router opened, or a window (a sheet itself, or a page opened
-// without the router). Closing the page then hides the sheet, answers its waiting dialogs and frees it. Throws
-// WidgetOfNoPage for a widget in the router's content but in none of its pages.
+// without the router). Closing the page then hides the sheet, answers its waiting dialogs and frees it.
+// A widget in the router's content but in none of its pages is the program's own mistake: a sheet opened there would
+// stay over whatever page comes next. It is told to the handler below, and the sheet opens over the program's window,
+// since an exception cannot leave the click that opened it without ending the program.
 [[nodiscard]] QWidget *pageOf(QWidget *widget);
+
+// Hears of a widget of no page asked for its page, in words naming the widget. By default the log's warning; the tests
+// make it a failure. Answers the handler it replaces; an empty one puts the log's back.
+using WidgetOfNoPageHandler = std::function<void(const QString &what)>;
+WidgetOfNoPageHandler handleWidgetsOfNoPage(WidgetOfNoPageHandler handler);
 
 // What a dialog of the whole program (the update prompt, the close's question) is parented to: the program's window
 // the widget stands in, above every page and sheet, so that it stays whichever page closes.

@@ -1,5 +1,6 @@
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
@@ -136,7 +137,7 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
     const OrderFormSession session = m_sources.session();
     if (order && order->id && !order->id->isEmpty()) {
         start(*order);
-        (void)loadTags(session.companyId);
+        launch(loadTags(session.companyId));
         // The list's copy may be older than what the backend holds now.
         const std::optional<CustomerOrderModel> fresh = co_await m_sources.orders->getOrderById(*order->id);
         if (fresh) {
@@ -168,7 +169,7 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
         prepared.status = CustomerOrderStatus::toOrder;
         start(std::move(prepared));
     }
-    (void)loadTags(session.companyId);
+    launch(loadTags(session.companyId));
 }
 
 QCoro::Task<> CustomerOrderFormCubit::loadTags(QString companyId)

@@ -1,5 +1,6 @@
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 
 namespace korvan {
@@ -14,8 +15,8 @@ CustomerOrderListCubit::CustomerOrderListCubit(std::shared_ptr<CustomerOrdersRep
       m_search(kSearchDelay, clock)
 {
     m_changes = connect(m_orders.get(), &CustomerOrdersRepository::onOrdersChanged, this, [this] {
-        (void)loadOrders(true);
-        (void)loadTags();
+        launch(loadOrders(true));
+        launch(loadTags());
     });
 }
 
@@ -71,7 +72,7 @@ void CustomerOrderListCubit::applyFilters(CustomerOrderFilters filters)
     next.context = std::move(filters);
     next.error.clear();
     emitState(next);
-    (void)loadOrders();
+    launch(loadOrders());
 }
 
 void CustomerOrderListCubit::setQuickFilter(CustomerOrderQuickFilter filter)
@@ -113,7 +114,7 @@ void CustomerOrderListCubit::setSearchTerm(const QString &text)
     next.context.searchTerm = text.trimmed().isEmpty() ? std::nullopt : std::optional(text);
     next.error.clear();
     emitState(next);
-    m_search.run([this] { (void)loadOrders(); });
+    m_search.run([this] { launch(loadOrders()); });
 }
 
 void CustomerOrderListCubit::resetFilters()

@@ -41,7 +41,6 @@ constexpr int kFailurePage = 1;
 constexpr int kCardsPage = 2;
 constexpr int kEmptyPage = 3;
 constexpr int kNarrowWidth = 650;
-constexpr int kButtonMargin = 16;
 
 QScrollArea *sideways(QWidget *content, QWidget *parent)
 {
@@ -75,7 +74,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     auto *bar = new PageAppBar(u"Ordini Clienti"_s, {}, this);
     auto *refresh = bar->addIconAction(u"refreshOrdersButton"_s, u"Aggiorna lista"_s,
                                        korvanIcon(KorvanIcon::refresh, QColor(0xFF009688)));
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
+    connect(refresh, &QToolButton::clicked, this, [this] { launch(m_cubit->init()); });
     outer->addWidget(bar);
     auto *subtitle = new PlainLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
     subtitle->setObjectName(u"ordersSubtitle"_s);
@@ -144,7 +143,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
         if (const auto newOrder = m_actions.newOrder)
             newOrder(this);
     });
-    new FloatingButtonPlacement(m_new, this, kButtonMargin);
+    FloatingButtonPlacement::keepOnTop(m_new, this);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     m_shown = m_cubit->state();

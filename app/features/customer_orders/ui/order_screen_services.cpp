@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/order_screen_services.h"
 
+#include "core/blocs/launch.h"
 #include "core/config/public_address.h"
 #include "core/di/service_locator.h"
 #include "core/utils/url_launcher.h"
@@ -18,7 +19,7 @@ OrderScreenServices orderScreenServicesFromRegistry()
             },
         .links = sl().get<UrlLauncher>(),
         .stores = [] { return sl().get<StoreCubit>()->state().stores; },
-        .loadStores = [] { (void)sl().get<StoreCubit>()->loadStores(); },
+        .loadStores = [] { launch(sl().get<StoreCubit>()->loadStores()); },
     };
 }
 

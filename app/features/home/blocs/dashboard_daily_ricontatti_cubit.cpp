@@ -1,5 +1,6 @@
 #include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/home/blocs/dashboard_feed.h"
@@ -130,7 +131,7 @@ void DashboardDailyRicontattiCubit::updateContext(const std::optional<QString> &
 void DashboardDailyRicontattiCubit::refresh()
 {
     if (!isClosed())
-        (void)load();
+        launch(load());
 }
 
 void DashboardDailyRicontattiCubit::close()

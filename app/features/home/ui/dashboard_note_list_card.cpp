@@ -1,6 +1,7 @@
 #include "features/home/ui/dashboard_note_list_card.h"
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/launch.h"
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
@@ -146,7 +147,7 @@ QWidget *DashboardNoteListCard::emptyBox()
     auto *create = new QPushButton(u"Creane una ora"_s, box);
     create->setObjectName(u"createNoteButton"_s);
     create->setFlat(true);
-    connect(create, &QPushButton::clicked, this, [this] { (void)createNoteAndOpen(m_router, this, m_createNote); });
+    connect(create, &QPushButton::clicked, this, [this] { launch(createNoteAndOpen(m_router, this, m_createNote)); });
     column->addWidget(create, 0, Qt::AlignCenter);
     return box;
 }

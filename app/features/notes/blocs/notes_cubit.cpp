@@ -1,5 +1,6 @@
 #include "features/notes/blocs/notes_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/logging/log.h"
 #include "features/notes/data/notes_repository.h"
 
@@ -47,7 +48,7 @@ NotesCubit::Sources NotesCubit::over(std::shared_ptr<NotesRepository> repository
 void NotesCubit::startListening()
 {
     stopListening();
-    (void)load();
+    launch(load());
     try {
         for (supabase::TableStream *feed :
              m_sources.follow ? m_sources.follow(this) : QList<supabase::TableStream *>()) {
@@ -74,7 +75,7 @@ void NotesCubit::stopListening()
 
 void NotesCubit::refresh()
 {
-    (void)reload();
+    launch(reload());
 }
 
 void NotesCubit::fail(const QString &text)
@@ -100,7 +101,7 @@ void NotesCubit::saveNote(NoteModel note)
         return;
     writes.saveWaiting = std::move(note);
     if (!writes.running)
-        (void)drain(id);
+        launch(drain(id));
 }
 
 void NotesCubit::deleteNote(QString id)
@@ -112,7 +113,7 @@ void NotesCubit::deleteNote(QString id)
     writes.saveWaiting.reset();
     writes.deleteWaiting = true;
     if (!writes.running)
-        (void)drain(id);
+        launch(drain(id));
 }
 
 // Runs the note's waiting writes one after another until none is left.

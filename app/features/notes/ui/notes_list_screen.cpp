@@ -166,7 +166,7 @@ NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> 
     m_newNote->setStyleSheet(u"QPushButton { background: #007BFF; color: white; border-radius: 24px; "
                              "padding: 12px 22px; font-weight: bold; }"_s);
     connect(m_newNote, &QPushButton::clicked, this, &NotesListScreen::createNote);
-    new FloatingButtonPlacement(m_newNote, this, 24);
+    FloatingButtonPlacement::keepOnTop(m_newNote, this, FloatingButtonPlacement::kWideMargin);
 
     connect(m_notes.get(), &StateHolder::changed, this, &NotesListScreen::render);
     if (lifecycle) {

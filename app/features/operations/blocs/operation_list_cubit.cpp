@@ -1,5 +1,6 @@
 #include "features/operations/blocs/operation_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 
 #include <QObject>
@@ -59,7 +60,7 @@ OperationListCubit::OperationListCubit(Sources backend, QObject *parent)
     : Cubit<OperationListState>(OperationListState{}, parent), m_sources(std::move(backend))
 {
     if (m_sources.followChanges)
-        m_sources.followChanges(this, [this] { (void)refreshCurrentPage(); });
+        m_sources.followChanges(this, [this] { launch(refreshCurrentPage()); });
 }
 
 OperationListCubit::Sources OperationListCubit::over(std::shared_ptr<OperationsRepository> repository,

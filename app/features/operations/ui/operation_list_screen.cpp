@@ -90,8 +90,8 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
              [this] {
                  launch(m_cubit->updateFilters({.clearCategory = true, .clearDetailType = true, .clearSubType = true}));
              },
-         .clearStaff = [this] { (void)m_cubit->updateFilters({.clearStaff = true}); },
-         .clearRange = [this] { (void)m_cubit->updateFilters({.clearRange = true}); },
+         .clearStaff = [this] { launch(m_cubit->updateFilters({.clearStaff = true})); },
+         .clearRange = [this] { launch(m_cubit->updateFilters({.clearRange = true})); },
          .clearSearch =
              [this] {
                  m_search->clear();
@@ -127,9 +127,9 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
         if (m_actions.newOperation)
             m_actions.newOperation(this);
     });
-    new FloatingButtonPlacement(m_add, m_content, 24);
+    FloatingButtonPlacement::keepOnTop(m_add, m_content, FloatingButtonPlacement::kWideMargin);
 
-    m_searchTimer = m_clock->createTimer([this] { (void)m_cubit->updateFilters({.text = m_search->text()}); });
+    m_searchTimer = m_clock->createTimer([this] { launch(m_cubit->updateFilters({.text = m_search->text()})); });
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     // Cards and chips take their colours from the theme when they are made.
     followKorvanTheme(*this, [this] { render(); });
@@ -184,7 +184,7 @@ QWidget *OperationListScreen::buildAppBar()
     connect(m_clearButton, &QToolButton::clicked, this, [this] { clearAll(); });
     m_appBar->addAction(m_clearButton);
     QToolButton *refresh = barButton(u"operationRefreshButton"_s, u"Ricarica"_s, inked(KorvanIcon::refresh), m_appBar);
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refreshCurrentPage(); });
+    connect(refresh, &QToolButton::clicked, this, [this] { launch(m_cubit->refreshCurrentPage()); });
     m_appBar->addAction(refresh);
     return m_appBar;
 }
@@ -283,7 +283,8 @@ QWidget *OperationListScreen::buildFooter()
     row->addWidget(m_footerRange, 1);
     const auto pageButton = [&](const QString &name, const QString &tip, KorvanIcon icon, auto page) {
         QToolButton *button = barButton(name, tip, inked(icon), m_footer);
-        connect(button, &QToolButton::clicked, this, [this, page] { (void)m_cubit->loadSpecificPageDesktop(page()); });
+        connect(button, &QToolButton::clicked, this,
+                [this, page] { launch(m_cubit->loadSpecificPageDesktop(page())); });
         return button;
     };
     const auto pages = [this] {
@@ -368,7 +369,7 @@ void OperationListScreen::openFilters()
         return;
     m_actions.showFilters(
         this, m_cubit->state().toFilterParams(),
-        [this](const OperationFilterParams &filters) { (void)m_cubit->applyFilterParams(filters); },
+        [this](const OperationFilterParams &filters) { launch(m_cubit->applyFilterParams(filters)); },
         [this] { clearAll(); });
 }
 

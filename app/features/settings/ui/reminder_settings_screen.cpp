@@ -28,7 +28,6 @@ namespace {
 constexpr int kBusyPage = 0;
 constexpr int kEmptyPage = 1;
 constexpr int kListPage = 2;
-constexpr int kButtonMargin = 16;
 // Room under the last card so the floating button never covers its delete button.
 constexpr int kRoomForButton = 80;
 
@@ -139,7 +138,7 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #FB8C00; }"_s);
     m_add->adjustSize();
     connect(m_add, &QPushButton::clicked, this, [this] { openNewRuleDialog(); });
-    new FloatingButtonPlacement(m_add, this, kButtonMargin);
+    FloatingButtonPlacement::keepOnTop(m_add, this);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] {
         render();

@@ -1,5 +1,6 @@
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
@@ -97,7 +98,7 @@ void DashboardTargetProgressCubit::loadSilently()
 {
     if (isClosed())
         return;
-    (void)load(++m_started);
+    launch(load(++m_started));
 }
 
 QCoro::Task<> DashboardTargetProgressCubit::load(quint64 generation)

@@ -1,5 +1,6 @@
 #include "features/targets/blocs/target_detail_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
@@ -33,9 +34,9 @@ TargetDetailCubit::TargetDetailCubit(TargetDetailSources sources, std::shared_pt
         const bool targetsStream = i + 1 == m_sources.changeStreams.size();
         m_subscriptions.push_back(m_sources.changeStreams[i](this, [this, targetsStream] {
             if (targetsStream)
-                (void)rereadThenRefresh();
+                launch(rereadThenRefresh());
             else
-                (void)refresh();
+                launch(refresh());
         }));
     }
 }

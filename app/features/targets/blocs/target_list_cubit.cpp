@@ -1,5 +1,6 @@
 #include "features/targets/blocs/target_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
@@ -30,7 +31,7 @@ TargetListCubit::TargetListCubit(TargetListSources sources, std::shared_ptr<Cloc
       m_sources(std::move(sources)),
       m_clock(std::move(clock))
 {
-    m_coalesce = m_clock->createTimer([this] { (void)loadTargets(); });
+    m_coalesce = m_clock->createTimer([this] { launch(loadTargets()); });
     m_subscriptions = subscribeAll(m_sources.changeStreams, this, [this] {
         if (!m_coalesce->isActive())
             m_coalesce->start(kCoalesceDelay);

@@ -1,5 +1,6 @@
 #include "features/targets/ui/target_detail_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/centred_column.h"
@@ -76,7 +77,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     refresh->setToolTip(u"Ricalcola avanzamento"_s);
     refresh->setAutoRaise(true);
     setThemedIcon(*refresh, KorvanIcon::refresh, [](const KorvanThemeContext &theme) { return theme.primaryText(); });
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refresh(); });
+    connect(refresh, &QToolButton::clicked, this, [this] { launch(m_cubit->refresh()); });
     auto *edit = new QToolButton(m_bar);
     edit->setObjectName(u"editTargetQuotasButton"_s);
     edit->setToolTip(u"Modifica quote target"_s);
@@ -103,7 +104,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     const CentredNotice failed =
         centredNotice(body, NoticeGlyph{KorvanIcon::error, QColor(0xFFBDBDBD)},
                       new PlainLabel(u"Impossibile calcolare l'avanzamento del target."_s, body),
-                      u"targetDetailNoProgress"_s, u"Riprova"_s, [this] { (void)m_cubit->refresh(); });
+                      u"targetDetailNoProgress"_s, u"Riprova"_s, [this] { launch(m_cubit->refresh()); });
     setButtonTextIcon(*failed.button, KorvanIcon::refresh);
     m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);

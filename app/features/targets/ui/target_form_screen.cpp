@@ -126,7 +126,7 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
     m_save->setDefault(false);
     m_save->setStyleSheet(u"QPushButton { background: palette(highlight); color: palette(highlighted-text);"
                           " border-radius: 8px; padding: 6px 14px; font-weight: bold; }"_s);
-    connect(m_save, &QPushButton::clicked, this, [this] { (void)m_cubit->save(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(m_cubit->save()); });
     m_saving = centredProgressSpinner(20, m_bar);
     m_saving->setObjectName(u"targetSaving"_s);
     m_saving->setFixedWidth(60);

@@ -1,5 +1,6 @@
 #include "features/targets/ui/target_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
@@ -66,13 +67,13 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     m_store->setObjectName(u"targetListStoreSelector"_s);
     m_store->setMinimumWidth(180);
     connect(m_store, &QComboBox::activated, this,
-            [this](int index) { (void)m_cubit->loadTargets(m_store->itemData(index).toString()); });
+            [this](int index) { launch(m_cubit->loadTargets(m_store->itemData(index).toString())); });
     auto *refresh = new QToolButton(this);
     refresh->setObjectName(u"refreshTargetsButton"_s);
     refresh->setToolTip(u"Aggiorna"_s);
     refresh->setAutoRaise(true);
     refresh->setIcon(korvanIcon(KorvanIcon::refresh, KorvanThemeContext::of(this).theme().scheme.primary));
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTargets(); });
+    connect(refresh, &QToolButton::clicked, this, [this] { launch(m_cubit->loadTargets()); });
     auto *add = new QPushButton(u"Nuovo Target"_s, this);
     add->setObjectName(u"newTargetButton"_s);
     setButtonTextIcon(*add, KorvanIcon::add);
@@ -100,7 +101,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     const CentredNotice failure = centredNotice(
         body, NoticeGlyph{KorvanIcon::error, KorvanThemeContext::of(this).theme().scheme.error}, new PlainLabel(body),
-        u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });
+        u"targetListError"_s, u"Riprova"_s, [this] { launch(m_cubit->loadTargets()); });
     m_error = failure.text;
     setButtonTextIcon(*failure.button, KorvanIcon::refresh);
     m_pages->insertWidget(kFailurePage, failure.page);
@@ -181,7 +182,7 @@ void TargetListScreen::fillList()
         m_list->addWidget(new TargetListCard(target, progress,
                                              {.open = [this, target] { m_actions.openTarget(target); },
                                               .edit = [this, target] { m_actions.editTarget(target); },
-                                              .remove = [this, target] { (void)confirmDelete(target); }},
+                                              .remove = [this, target] { launch(confirmDelete(target)); }},
                                              m_list->parentWidget()));
     }
     m_list->addStretch(1);

@@ -1,5 +1,6 @@
 #include "features/tasks/blocs/task_form_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
@@ -49,7 +50,7 @@ TaskFormCubit::TaskFormCubit(TaskFormSources access, std::vector<StaffMemberMode
                              std::optional<QString> taskId, QObject *parent)
     : Cubit(TaskFormState{}, parent), m_sources(std::move(access)), m_staff(std::move(staff))
 {
-    (void)initForm(std::move(task), std::move(taskId));
+    launch(initForm(std::move(task), std::move(taskId)));
 }
 
 void TaskFormCubit::change(const std::function<void(TaskFormState &)> &edit)

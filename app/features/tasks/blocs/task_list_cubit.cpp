@@ -1,5 +1,6 @@
 #include "features/tasks/blocs/task_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/logging/log.h"
 #include "features/tasks/data/tasks_repository.h"
 
@@ -18,10 +19,10 @@ TaskListCubit::TaskListCubit(std::shared_ptr<TasksRepository> repository, QStrin
     connect(&m_tasks, &StateHolder::changed, this, [this] { follow(); });
     // The stream's rows are only a signal: the list is read again through the repository.
     supabase::TableStream *stream = repository->watchCompanyTasks(companyId, &m_subscription);
-    connect(stream, &supabase::TableStream::data, this, [this] { (void)m_tasks.reload(); });
+    connect(stream, &supabase::TableStream::data, this, [this] { launch(m_tasks.reload()); });
     connect(stream, &supabase::TableStream::error, this,
             [](const QString &message) { logLine(u"Task list stream error: "_s + message); });
-    (void)m_tasks.load();
+    launch(m_tasks.load());
 }
 
 QCoro::Task<> TaskListCubit::loadTasks()

@@ -70,12 +70,12 @@ TaskFormScreen::TaskFormScreen(std::shared_ptr<TaskFormCubit> cubit, std::functi
     m_complete->setStyleSheet(u"color: #2E7D32; font-weight: bold;"_s);
     m_complete->setFlat(true);
     connect(m_complete, &QPushButton::clicked, this,
-            [this] { (void)m_cubit->updateTaskStatus(TaskStatus::completed); });
+            [this] { launch(m_cubit->updateTaskStatus(TaskStatus::completed)); });
     m_save = new QPushButton(u"Salva"_s, m_bar);
     m_save->setObjectName(u"saveTaskButton"_s);
     m_save->setIcon(korvanIcon(KorvanIcon::save, KorvanThemeContext::of(this).theme().scheme.primary));
     m_save->setFlat(true);
-    connect(m_save, &QPushButton::clicked, this, [this] { (void)m_cubit->saveTask(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(m_cubit->saveTask()); });
     m_saving = centredProgressSpinner(20, m_bar);
     m_bar->addAction(m_complete);
     m_bar->addAction(m_save);
@@ -122,7 +122,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
 
     m_global = new QCheckBox(u"Task Globale Aziendale"_s, form);
     m_global->setObjectName(u"globalTaskSwitch"_s);
-    connect(m_global, &QCheckBox::clicked, this, [this](bool on) { (void)m_cubit->toggleGlobalScope(on); });
+    connect(m_global, &QCheckBox::clicked, this, [this](bool on) { launch(m_cubit->toggleGlobalScope(on)); });
     column->addWidget(m_global);
     auto *hint = new PlainLabel(u"Visibile a tutta l'azienda, non legato a un negozio specifico."_s, form);
     hint->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "features/tasks/ui/task_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int kBusyPage = 0;
 constexpr int kFailurePage = 1;
 constexpr int kTabsPage = 2;
-constexpr int kButtonMargin = 16;
 constexpr int kRoomForButton = 80;
 
 struct TabLook
@@ -65,7 +65,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
     refresh->setToolTip(u"Aggiorna"_s);
     refresh->setAutoRaise(true);
     refresh->setIcon(korvanIcon(KorvanIcon::refresh, KorvanThemeContext::of(this).theme().scheme.primary));
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTasks(); });
+    connect(refresh, &QToolButton::clicked, this, [this] { launch(m_cubit->loadTasks()); });
     bar->addAction(refresh);
     outer->addWidget(bar);
 
@@ -87,7 +87,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
     auto *retry = new QPushButton(u"Riprova"_s, failure);
     retry->setObjectName(u"retryTasksButton"_s);
     setButtonTextIcon(*retry, KorvanIcon::refresh);
-    connect(retry, &QPushButton::clicked, this, [this] { (void)m_cubit->loadTasks(); });
+    connect(retry, &QPushButton::clicked, this, [this] { launch(m_cubit->loadTasks()); });
     failureColumn->addWidget(errorIcon);
     failureColumn->addWidget(m_error);
     failureColumn->addWidget(retry, 0, Qt::AlignCenter);
@@ -112,7 +112,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
             m_actions.newTask();
     });
 
-    new FloatingButtonPlacement(m_new, this, kButtonMargin);
+    FloatingButtonPlacement::keepOnTop(m_new, this);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();

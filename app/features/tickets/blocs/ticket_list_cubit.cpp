@@ -1,5 +1,6 @@
 #include "features/tickets/blocs/ticket_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/tickets/data/ticket_repository.h"
@@ -37,9 +38,9 @@ TicketListSources TicketListSources::of(std::shared_ptr<TicketRepository> ticket
 TicketListCubit::TicketListCubit(TicketListSources access, QObject *parent)
     : Cubit(TicketListState(), parent), m_sources(std::move(access))
 {
-    (void)loadTickets(true);
+    launch(loadTickets(true));
     if (m_sources.watchChanges)
-        m_changes = m_sources.watchChanges(this, [this] { (void)loadTickets(true); });
+        m_changes = m_sources.watchChanges(this, [this] { launch(loadTickets(true)); });
 }
 
 TicketListCubit::~TicketListCubit()
@@ -78,13 +79,13 @@ void TicketListCubit::updateFilters(FilterChange change)
                                 .statusFilter = change.statusFilter,
                                 .clearSearch = change.clearSearch,
                                 .clearStatus = change.clearStatus}));
-    (void)loadTickets(true);
+    launch(loadTickets(true));
 }
 
 void TicketListCubit::resetFilters()
 {
     emitState(state().resetFilters());
-    (void)loadTickets(true);
+    launch(loadTickets(true));
 }
 
 void TicketListCubit::toggleTicketSelection(const TicketModel &ticket)
@@ -172,7 +173,7 @@ QCoro::Task<> TicketListCubit::deleteTickets(std::vector<TicketModel> tickets)
 void TicketListCubit::startOver()
 {
     emitState(TicketListState());
-    (void)loadTickets(true);
+    launch(loadTickets(true));
 }
 
 void TicketListCubit::close()

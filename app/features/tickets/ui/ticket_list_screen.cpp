@@ -35,7 +35,6 @@ constexpr int kBusyPage = 0;
 constexpr int kFailurePage = 1;
 constexpr int kListPage = 2;
 constexpr int kEmptyPage = 3;
-constexpr int kButtonMargin = 16;
 
 } // namespace
 
@@ -54,7 +53,7 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
     m_resetAction = bar->addIconAction(u"resetFiltersAction"_s, u"Azzera filtri"_s, QIcon());
     connect(m_resetAction, &QToolButton::clicked, this, &TicketListScreen::resetAllFilters);
     auto *refresh = bar->addIconAction(u"refreshTicketsButton"_s, u"Aggiorna"_s, QIcon());
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
+    connect(refresh, &QToolButton::clicked, this, [this] { launch(m_cubit->loadTickets(true)); });
     // Kept for its place in the bar; filters beyond the chips are not offered.
     auto *filters = bar->addIconAction(u"filterListButton"_s, u"Filtri"_s, QIcon());
     // Drawn in the theme the screen is shown in (it is built before it joins the window), again at every switch.
@@ -107,7 +106,7 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
         if (newTicket(this) && self)
             m_refreshOnReturn = true;
     });
-    new FloatingButtonPlacement(m_new, this, kButtonMargin);
+    FloatingButtonPlacement::keepOnTop(m_new, this);
 
     m_lastSearchTerm = m_cubit->state().searchTerm;
     m_search->setText(m_lastSearchTerm.value_or(QString()));
@@ -172,7 +171,7 @@ QWidget *TicketListScreen::buildFailureView()
     auto *retry =
         new QPushButton(korvanIcon(KorvanIcon::refresh, palette().color(QPalette::ButtonText)), u"Riprova"_s, view);
     retry->setObjectName(u"retryTicketsButton"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
+    connect(retry, &QPushButton::clicked, this, [this] { launch(m_cubit->loadTickets(true)); });
     column->addWidget(icon);
     column->addWidget(m_errorText);
     column->addWidget(retry, 0, Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "features/tickets/ui/ticket_workspace_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
@@ -164,8 +165,8 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     buttons->addWidget(m_complete, 2);
     outer->addWidget(bottom);
     m_rows = {deviceRow, codesRow, buttons};
-    connect(m_pause, &QPushButton::clicked, this, [this] { (void)pauseWork(); });
-    connect(m_complete, &QPushButton::clicked, this, [this] { (void)completeWork(); });
+    connect(m_pause, &QPushButton::clicked, this, [this] { launch(pauseWork()); });
+    connect(m_complete, &QPushButton::clicked, this, [this] { launch(completeWork()); });
 
     if (m_session.holder)
         connect(m_session.holder.get(), &StateHolder::changed, this, &TicketWorkspaceScreen::render);

@@ -1,5 +1,6 @@
 #include "features/master_data/providers/ui/provider_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/sheet_lifetime.h"
@@ -93,7 +94,7 @@ ProviderFormScreen::ProviderFormScreen(std::shared_ptr<ProviderFormCubit> cubit,
     render();
     // The stores and links are read once the page is on screen.
     QTimer::singleShot(0, this, [this] {
-        (void)m_cubit->initForm(m_companyId, m_given);
+        launch(m_cubit->initForm(m_companyId, m_given));
         m_ready = m_cubit->state().status != ProviderFormStatus::loading;
         render();
     });

@@ -1,5 +1,6 @@
 #include "features/master_data/providers/ui/provider_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/floating_button.h"
@@ -47,7 +48,7 @@ ProviderListScreen::ProviderListScreen(std::shared_ptr<ProviderListCubit> cubit,
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
     if (const std::optional<QString> store = m_currentStoreId())
-        (void)m_cubit->loadProviders(*store);
+        launch(m_cubit->loadProviders(*store));
 }
 
 void ProviderListScreen::buildLayout()
@@ -102,7 +103,7 @@ void ProviderListScreen::buildLayout()
                                " font-weight: bold; }"_s.arg(QColor::fromRgba(kKorvanPrimary).name()));
     m_newButton->setCursor(Qt::PointingHandCursor);
     connect(m_newButton, &QPushButton::clicked, this, [this] { open(std::nullopt); });
-    new FloatingButtonPlacement(m_newButton, this, 24);
+    FloatingButtonPlacement::keepOnTop(m_newButton, this, FloatingButtonPlacement::kWideMargin);
     chooseRole(std::nullopt);
 }
 
@@ -216,7 +217,7 @@ void ProviderListScreen::cameBack()
     const std::optional<QString> store = m_returnStoreId ? m_returnStoreId : m_currentStoreId();
     m_returnStoreId.reset();
     if (store)
-        (void)m_cubit->loadProviders(*store);
+        launch(m_cubit->loadProviders(*store));
 }
 
 void ProviderListScreen::resizeEvent(QResizeEvent *event)

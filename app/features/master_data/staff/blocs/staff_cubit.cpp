@@ -37,9 +37,9 @@ StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_
 // session's store, which the pickers and "Chi sei?" offer.
 void StaffCubit::loadSessionStaff()
 {
-    loadAllStaff();
+    launch(loadAllStaff());
     if (m_sessionStore)
-        loadStaffForStore(*m_sessionStore);
+        launch(loadStaffForStore(*m_sessionStore));
 }
 
 QString StaffCubit::companyId() const
@@ -124,7 +124,8 @@ QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
             loaded.storeStaff = std::move(members);
         emitState(std::move(loaded));
     } catch (const std::exception &error) {
-        emitState(state().failed(errorText(error)));
+        if (epoch == m_sessionEpoch)
+            emitState(state().failed(errorText(error)));
     }
 }
 

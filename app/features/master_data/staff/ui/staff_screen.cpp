@@ -1,5 +1,6 @@
 #include "features/master_data/staff/ui/staff_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
@@ -35,7 +36,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor kDarkOrange(0xFFE65100);
-constexpr int kButtonMargin = 16;
 constexpr int kFilterSlide = 300; // ms
 
 } // namespace
@@ -57,7 +57,7 @@ StaffScreen::StaffScreen(std::shared_ptr<StaffCubit> staff, std::shared_ptr<Stor
     connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
     renderStoreFilter();
     render();
-    (void)m_staff->loadAllStaff();
+    launch(m_staff->loadAllStaff());
 }
 
 StaffScreen::~StaffScreen() = default;
@@ -153,7 +153,7 @@ void StaffScreen::buildLayout()
     styleAdd();
     followKorvanTheme(*m_add, styleAdd);
     connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    new FloatingButtonPlacement(m_add, this, kButtonMargin);
+    FloatingButtonPlacement::keepOnTop(m_add, this);
 }
 
 void StaffScreen::slideStoreFilter(bool shown)
@@ -237,7 +237,7 @@ void StaffScreen::storeChosen(int index)
     if (index < 0)
         return;
     m_chosenStoreId = m_storeFilter->itemData(index).toString();
-    (void)m_staff->loadStaffForStore(*m_chosenStoreId);
+    launch(m_staff->loadStaffForStore(*m_chosenStoreId));
     render();
 }
 
@@ -268,10 +268,10 @@ void StaffScreen::inviteOrReset(const StaffMemberModel &member)
     if (email.isEmpty())
         return;
     if (member.hasJoined) {
-        (void)m_staff->resetPassword(email);
+        launch(m_staff->resetPassword(email));
         return;
     }
-    (void)m_staff->inviteStaffMember(member, storeIdsOf(member.assignedStores));
+    launch(m_staff->inviteStaffMember(member, storeIdsOf(member.assignedStores)));
     SnackBar::show(this, u"Invito reinviato, controlla l'email!"_s, kSnackBlue);
 }
 
@@ -300,7 +300,7 @@ void StaffScreen::toggleActive(const StaffMemberModel &member)
         return;
     StaffMemberModel changed = member;
     changed.isActive = activate;
-    (void)m_staff->saveStaffMember(changed);
+    launch(m_staff->saveStaffMember(changed));
     if (activate)
         SnackBar::show(this, u"%1 riattivato con successo!"_s.arg(member.name), kSnackGreen);
     else
