@@ -1,3 +1,4 @@
+#include "core/blocs/launch.h"
 #include "core/di/service_locator.h"
 #include "core/root/app_main.h"
 #include "core/root/engine_entry.h"
@@ -47,6 +48,6 @@ extern "C" Q_DECL_EXPORT int korvan_app_main(const KorvanEngineArgs *args)
     auto inbox = std::make_shared<korvan::DeepLinkInbox>();
     korvan::sl().registerSingleton<korvan::DeepLinkInbox>(inbox);
     listenToDeepLinks(static_cast<QObject *>(args->plugins), inbox.get());
-    korvan::runApplication(static_cast<QWidget *>(args->view), startLink(*args));
+    korvan::launch(korvan::runApplication(static_cast<QWidget *>(args->view), startLink(*args)));
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/launch.h"
 #include "core/blocs/state_holder.h"
 
 #include <QObject>
@@ -72,7 +73,7 @@ public:
             return;
         m_queue.push_back(std::move(event));
         if (!m_draining)
-            drain();
+            launch(drain());
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "core/layout/app_version_label.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/update/update_prompt_helper.h"
 #include "core/update/version_text.h"
@@ -39,7 +40,7 @@ AppVersionLabel::AppVersionLabel(bool compact, QWidget *parent) : QToolButton(pa
             u"QToolButton { color: %1; font-size: 11px; font-weight: 500; border: none;"
             " border-bottom: 1px dotted %2; }"_s.arg(colour.name(QColor::HexArgb), underline.name(QColor::HexArgb)));
     }
-    connect(this, &QToolButton::clicked, this, [this] { UpdatePromptHelper::showManualUpdateCheck(this); });
+    connect(this, &QToolButton::clicked, this, [this] { launch(UpdatePromptHelper::showManualUpdateCheck(this)); });
 }
 
 } // namespace korvan

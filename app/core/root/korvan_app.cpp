@@ -1,5 +1,6 @@
 #include "core/root/korvan_app.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
@@ -137,7 +138,7 @@ SessionErrorScreen *KorvanApp::errorScreen()
     keepDefaultLook(*m_error);
     m_stack->addWidget(m_error);
     const std::shared_ptr<SessionCubit> session = m_session;
-    connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { session->initializeSession(); });
+    connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { launch(session->initializeSession()); });
     return m_error;
 }
 

@@ -1,5 +1,6 @@
 #include "core/update/global_update_checker.h"
 
+#include "core/blocs/launch.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/update/update_card.h"
 #include "core/update/update_cubit.h"
@@ -97,7 +98,7 @@ void GlobalUpdateChecker::makeLayer()
     m_stack->addWidget(m_layer);
 
     const std::shared_ptr<UpdateCubit> holder = m_cubit;
-    connect(m_card, &UpdateCard::installClicked, this, [holder] { holder->install(); });
+    connect(m_card, &UpdateCard::installClicked, this, [holder] { launch(holder->install()); });
     connect(m_card, &UpdateCard::postponeClicked, this, [holder] { holder->postpone(); });
     connect(m_card, &UpdateCard::browserClicked, this, [holder] {
         if (holder->state().verdict)

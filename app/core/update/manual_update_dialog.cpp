@@ -1,5 +1,6 @@
 #include "core/update/manual_update_dialog.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/update/update_card.h"
 #include "core/update/update_cubit.h"
@@ -33,7 +34,7 @@ ManualUpdateDialog::ManualUpdateDialog(UpdateInfo update, QString installedVersi
     column->addWidget(m_card);
 
     const std::shared_ptr<UpdateCubit> holder = m_cubit;
-    connect(m_card, &UpdateCard::installClicked, this, [holder] { holder->install(); });
+    connect(m_card, &UpdateCard::installClicked, this, [holder] { launch(holder->install()); });
     connect(m_card, &UpdateCard::postponeClicked, this, &QDialog::reject);
     connect(m_card, &UpdateCard::browserClicked, this,
             [this] { QDesktopServices::openUrl(QUrl(m_update.downloadUrl)); });

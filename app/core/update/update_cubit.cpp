@@ -1,5 +1,6 @@
 #include "core/update/update_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "core/update/version_check_service.h"
@@ -69,10 +70,10 @@ void UpdateCubit::startRealtimeCheck()
     stopRealtimeCheck();
     if (isClosed())
         return;
-    check();
+    launch(check());
     m_stream = m_client->from(u"app_config"_s).stream({u"id"_s}).listen(this);
     // Every delivery of the table (the first one included) asks for a fresh verdict.
-    connect(m_stream, &supabase::TableStream::data, this, [this] { check(); });
+    connect(m_stream, &supabase::TableStream::data, this, [this] { launch(check()); });
     connect(m_stream, &supabase::TableStream::error, this,
             [](const QString &message) { logLine(u"Realtime version check stream error: "_s + message); });
 }

@@ -1,5 +1,6 @@
 #include "features/auth/auth_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
@@ -48,7 +49,7 @@ RoutePage setPasswordPage(AppRouter &router, const RouteState &, QWidget *parent
         };
     };
     auto *screen = new SetPasswordScreen(cubit, goTo(u"/"_s), goTo(u"/login"_s), parent);
-    cubit->restoreSession();
+    launch(cubit->restoreSession());
     return RoutePage{.widget = screen, .holders = {cubit}};
 }
 
@@ -62,7 +63,7 @@ FeatureModule authModule()
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<AuthCubit>([] {
                     return std::make_shared<AuthCubit>(sl().get<supabase::Client>(), sl().get<StaffRepository>(),
-                                                       [] { sl().get<SessionCubit>()->initializeSession(); });
+                                                       [] { launch(sl().get<SessionCubit>()->initializeSession()); });
                 });
             },
         .provideRootHolders =

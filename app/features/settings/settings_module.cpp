@@ -1,5 +1,6 @@
 #include "features/settings/settings_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<QString>> runningVersionText()
 
 void manualUpdateCheck(QWidget *context)
 {
-    UpdatePromptHelper::showManualUpdateCheck(context);
+    launch(UpdatePromptHelper::showManualUpdateCheck(context));
 }
 
 RoutePage settingsPage(AppRouter &router, const RouteState &, QWidget *parent)
@@ -49,7 +50,7 @@ RoutePage settingsPage(AppRouter &router, const RouteState &, QWidget *parent)
                                            const auto &member = session->state().currentStaffMember;
                                            return member ? std::optional(member->name) : std::nullopt;
                                        },
-                                       .signOut = [session] { session->signOut(); },
+                                       .signOut = [session] { launch(session->signOut()); },
                                        .open = [&router](const QString &routeName) { router.pushNamed(routeName); },
                                        .versionText = runningVersionText,
                                        .checkForUpdates = manualUpdateCheck},

@@ -54,12 +54,12 @@ SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionLoad
       m_preferences(std::move(preferences)),
       m_loadTimeout(loadTimeout)
 {
-    initializeSession();
+    launch(initializeSession());
     connect(&m_client->auth(), &supabase::AuthClient::authStateChanged, this,
             [this](supabase::AuthChangeEvent event, const std::optional<supabase::Session> &session) {
                 if (event == supabase::AuthChangeEvent::signedIn) {
                     m_issuedToken = session ? session->accessToken : QString();
-                    initializeSession();
+                    launch(initializeSession());
                 } else if (event == supabase::AuthChangeEvent::signedOut)
                     endSession();
             });
@@ -76,7 +76,7 @@ QCoro::Task<> SessionCubit::initializeSession()
     emitState(state().copyWith({.status = SessionStatus::initial}));
 
     auto outcome = std::make_shared<SessionLoadOutcome>();
-    runLoad(*user, generation, outcome);
+    launch(runLoad(*user, generation, outcome));
     if (!outcome->finished) {
         const auto settled = co_await qCoro(outcome.get(), &SessionLoadOutcome::settled, m_loadTimeout);
         if (!isCurrent(generation))

@@ -1,5 +1,6 @@
 #include "features/attachments/blocs/attachments_bloc.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "core/utils/string_extensions.h"
@@ -110,7 +111,7 @@ AttachmentsBloc::AttachmentsBloc(std::shared_ptr<AttachmentsRepository> reposito
       m_companyId(std::move(companyId))
 {
     if (parentId && hasText(m_companyId()))
-        add(LoadAttachmentsEvent{parentId});
+        launch(add(LoadAttachmentsEvent{parentId}));
 }
 
 AttachmentsBloc::~AttachmentsBloc()
@@ -226,8 +227,9 @@ void AttachmentsBloc::subscribe(const QString &parentId)
     try {
         AttachmentsStream *stream = m_repository->getFilesStream(parentId, state().parentType, this);
         m_subscription = stream;
-        connect(stream, &AttachmentsStream::files, this,
-                [this](const std::vector<AttachmentModel> &files) { add(RemoteAttachmentsUpdatedEvent{files}); });
+        connect(stream, &AttachmentsStream::files, this, [this](const std::vector<AttachmentModel> &files) {
+            launch(add(RemoteAttachmentsUpdatedEvent{files}));
+        });
         connect(stream, &AttachmentsStream::error, this,
                 [](const QString &error) { logLine(u"Avviso stream Realtime AttachmentsBloc: "_s + error); });
     } catch (const std::exception &error) {

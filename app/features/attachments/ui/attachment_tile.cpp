@@ -1,5 +1,6 @@
 #include "features/attachments/ui/attachment_tile.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/plain_label.h"
@@ -158,7 +159,7 @@ void AttachmentTile::paintEvent(QPaintEvent *)
 {
     if (m_hasAttachment && !m_loadStarted) {
         m_loadStarted = true;
-        load();
+        launch(load());
     }
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     QPainter painter(this);

@@ -1,5 +1,6 @@
 #include "features/attachments/ui/attachment_viewer_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/printing/pdf_support.h"
 #include "core/theme/korvan_theme.h"
@@ -117,7 +118,7 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     store->setText(u"Salva"_s);
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     store->setStyleSheet(u"QToolButton { color: %1; }"_s.arg(chromeTheme().roles.success.name()));
-    connect(store, &QToolButton::clicked, this, [this] { saveRotation(); });
+    connect(store, &QToolButton::clicked, this, [this] { launch(saveRotation()); });
     QToolButton *download =
         barButton(attachmentIcon(AttachmentIcon::download, kBarText), u"Scarica"_s, u"viewerDownload"_s, this);
     connect(download, &QToolButton::clicked, this, &AttachmentViewerScreen::downloadCurrentFile);
@@ -156,7 +157,7 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     setFocusPolicy(Qt::StrongFocus);
     renderChrome();
     renderBody();
-    loadFile();
+    launch(loadFile());
 }
 
 AttachmentViewerScreen::~AttachmentViewerScreen() = default;
@@ -337,7 +338,7 @@ void AttachmentViewerScreen::changeFile(int index)
     m_quarterTurns = 0;
     renderChrome();
     renderBody();
-    loadFile();
+    launch(loadFile());
 }
 
 void AttachmentViewerScreen::keyPressEvent(QKeyEvent *event)
@@ -380,7 +381,7 @@ void AttachmentViewerScreen::toggleCrop()
     m_loading = true;
     m_error.reset();
     renderBody();
-    loadFile();
+    launch(loadFile());
 }
 
 void AttachmentViewerScreen::rotate()

@@ -1,3 +1,4 @@
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
@@ -94,7 +95,7 @@ QCoro::Task<std::optional<QString>> ensureParentId(SectionFlowContext context, Q
     }
     if (id && !id->isEmpty() && context.bloc->state().parentId != id) {
         AttachmentsEvent saved = ParentEntitySavedEvent{.parentId = *id};
-        context.bloc->add(std::move(saved));
+        launch(context.bloc->add(std::move(saved)));
     }
     co_return id;
 }

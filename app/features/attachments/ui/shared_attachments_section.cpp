@@ -1,5 +1,6 @@
 #include "features/attachments/ui/shared_attachments_section.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/preferences_store.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
@@ -108,12 +109,12 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     row->setContentsMargins(0, 0, 0, 0);
     m_add = new QPushButton(attachmentIcon(AttachmentIcon::addPhoto, Qt::white), u"Aggiungi File"_s, this);
     m_add->setObjectName(u"addFiles"_s);
-    connect(m_add, &QPushButton::clicked, this, [this] { importFiles(flowContext()); });
+    connect(m_add, &QPushButton::clicked, this, [this] { launch(importFiles(flowContext())); });
     row->addWidget(m_add);
 
     m_phone = attachmentIconButton(attachmentIcon(AttachmentIcon::qrCode, kImageBlue),
                                    u"Carica foto con lo smartphone"_s, u"phoneUpload"_s, this);
-    connect(m_phone, &QToolButton::clicked, this, [this] { openPhoneUpload(flowContext()); });
+    connect(m_phone, &QToolButton::clicked, this, [this] { launch(openPhoneUpload(flowContext())); });
     row->addWidget(m_phone);
 
     m_selectAll = new QPushButton(this);
@@ -124,7 +125,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
         AttachmentsEvent event = state.selectedFiles.size() == state.allFiles().size()
                                      ? AttachmentsEvent(ClearAttachmentSelectionEvent{})
                                      : AttachmentsEvent(SelectAllAttachmentsEvent{});
-        m_bloc->add(std::move(event));
+        launch(m_bloc->add(std::move(event)));
     });
     row->addWidget(m_selectAll);
 
@@ -145,16 +146,17 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
 
     m_delete = attachmentIconButton(korvanIcon(KorvanIcon::deleteForever, kPdfRed), u"Elimina selezionati"_s,
                                     u"deleteSelected"_s, this);
-    connect(m_delete, &QToolButton::clicked, this, [this] { m_bloc->add(DeleteAttachmentsEvent{}); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { launch(m_bloc->add(DeleteAttachmentsEvent{})); });
     row->addWidget(m_delete);
     m_copy = attachmentIconButton(korvanIcon(KorvanIcon::person, kImageBlue), u"Copia nei documenti del Cliente"_s,
                                   u"copyToCustomer"_s, this);
-    connect(m_copy, &QToolButton::clicked, this, [this] { copyToCustomer(flowContext()); });
+    connect(m_copy, &QToolButton::clicked, this, [this] { launch(copyToCustomer(flowContext())); });
     row->addWidget(m_copy);
     m_download = new QPushButton(attachmentIcon(AttachmentIcon::download, Qt::white), QString(), this);
     m_download->setObjectName(u"downloadSelected"_s);
     m_download->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kDownloadTeal.name()));
-    connect(m_download, &QPushButton::clicked, this, [this] { downloadSelection(flowContext(), m_exportFolder); });
+    connect(m_download, &QPushButton::clicked, this,
+            [this] { launch(downloadSelection(flowContext(), m_exportFolder)); });
     row->addWidget(m_download);
 
     m_export = new QPushButton(korvanIcon(KorvanIcon::pictureAsPdf, Qt::white), QString(), this);
@@ -162,10 +164,12 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     m_export->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kPdfRed.name()));
     m_export->setToolTip(u"Opzioni di esportazione"_s);
     m_exportMenu = new QMenu(m_export);
-    m_exportMenu->addAction(u"Unisci in un singolo PDF"_s, this,
-                            [this] { exportMerged(flowContext(), m_exportFolder, m_bloc->state().selectedFiles); });
-    m_exportMenu->addAction(u"Dividi: un PDF per ogni pagina/foto"_s, this,
-                            [this] { exportSplit(flowContext(), m_exportFolder, m_bloc->state().selectedFiles); });
+    m_exportMenu->addAction(u"Unisci in un singolo PDF"_s, this, [this] {
+        launch(exportMerged(flowContext(), m_exportFolder, m_bloc->state().selectedFiles));
+    });
+    m_exportMenu->addAction(u"Dividi: un PDF per ogni pagina/foto"_s, this, [this] {
+        launch(exportSplit(flowContext(), m_exportFolder, m_bloc->state().selectedFiles));
+    });
     connect(m_export, &QPushButton::clicked, this,
             [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     row->addWidget(m_export);
@@ -208,7 +212,7 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     auto *retry = new QPushButton(u"Riprova"_s, errorBox);
     retry->setObjectName(u"retryLoad"_s);
     connect(retry, &QPushButton::clicked, this,
-            [this] { m_bloc->add(LoadAttachmentsEvent{.parentId = m_inputs.parentId}); });
+            [this] { launch(m_bloc->add(LoadAttachmentsEvent{.parentId = m_inputs.parentId})); });
     errorColumn->addWidget(retry, 0, Qt::AlignCenter);
     m_body->addWidget(errorBox);
 
@@ -217,7 +221,7 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     connect(m_grid, &AttachmentGrid::toggled, this, [this](int index) {
         const std::vector<AttachmentModel> files = m_bloc->state().allFiles();
         if (index < int(files.size()))
-            m_bloc->add(ToggleAttachmentSelectionEvent{.attachment = files[std::size_t(index)]});
+            launch(m_bloc->add(ToggleAttachmentSelectionEvent{.attachment = files[std::size_t(index)]}));
     });
     m_body->addWidget(m_grid);
 
@@ -338,7 +342,7 @@ void SharedAttachmentsSection::setInputs(AttachmentsSectionInputs inputs)
 void SharedAttachmentsSection::syncParentId()
 {
     if (m_inputs.parentId && !m_inputs.parentId->isEmpty() && m_bloc->state().parentId != m_inputs.parentId)
-        m_bloc->add(ParentEntitySavedEvent{.parentId = *m_inputs.parentId});
+        launch(m_bloc->add(ParentEntitySavedEvent{.parentId = *m_inputs.parentId}));
 }
 
 void SharedAttachmentsSection::chooseFolder()

@@ -1,5 +1,6 @@
 #include "features/attachments/ui/single_file_viewers.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/printing/pdf_support.h"
 #include "core/widgets/dialogs/sheet_lifetime.h"
@@ -56,7 +57,7 @@ ImageViewerWidget::ImageViewerWidget(QString storagePath, AttachmentServices ser
     m_message->setStyleSheet(u"color: #E53935;"_s);
     m_image = new ZoomableImageView(m_body);
     m_body->addWidget(m_image);
-    load(std::move(storagePath));
+    launch(load(std::move(storagePath)));
 }
 
 bool ImageViewerWidget::isLoading() const
@@ -101,7 +102,7 @@ PdfViewerWidget::PdfViewerWidget(QString storagePath, AttachmentServices service
     m_body = buildViewer(*this, u"Anteprima PDF"_s, &m_message);
     m_pdf = pdfSupport().createPane(m_body);
     m_body->addWidget(m_pdf->widget());
-    load(std::move(storagePath));
+    launch(load(std::move(storagePath)));
 }
 
 bool PdfViewerWidget::isLoading() const

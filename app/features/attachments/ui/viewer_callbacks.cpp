@@ -1,5 +1,6 @@
 #include "features/attachments/ui/viewer_callbacks.h"
 
+#include "core/blocs/launch.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 
 namespace korvan {
@@ -8,17 +9,19 @@ ViewerCallbacks viewerCallbacksOf(std::shared_ptr<AttachmentsBloc> bloc)
 {
     return {.onRename =
                 [bloc](const AttachmentModel &file, const QString &name) {
-                    bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
+                    launch(bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name}));
                 },
             .onDelete =
-                [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
+                [bloc](const AttachmentModel &file) {
+                    launch(bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}));
+                },
             .onViewModeChanged =
                 [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
-                    bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
+                    launch(bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode}));
                 },
             .onUpdated =
                 [bloc](const AttachmentModel &before, const AttachmentModel &turned) {
-                    bloc->add(AttachmentUpdatedEvent{.attachment = turned, .turnedFrom = before.storagePath});
+                    launch(bloc->add(AttachmentUpdatedEvent{.attachment = turned, .turnedFrom = before.storagePath}));
                 }};
 }
 

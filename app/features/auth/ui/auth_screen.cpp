@@ -1,5 +1,6 @@
 #include "features/auth/ui/auth_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_logo_auto.h"
@@ -134,12 +135,12 @@ void AuthScreen::submit()
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
     // A desktop has no autofill context to finish, so the result needs no answer here.
-    m_cubit->submitAuth(m_email->text().trimmed(), m_password->text().trimmed());
+    launch(m_cubit->submitAuth(m_email->text().trimmed(), m_password->text().trimmed()));
 }
 
 void AuthScreen::requestReset()
 {
-    m_cubit->requestPasswordReset(m_email->text().trimmed());
+    launch(m_cubit->requestPasswordReset(m_email->text().trimmed()));
 }
 
 } // namespace korvan

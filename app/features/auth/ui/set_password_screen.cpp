@@ -1,5 +1,6 @@
 #include "features/auth/ui/set_password_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
@@ -146,7 +147,7 @@ void SetPasswordScreen::onStateChanged()
 void SetPasswordScreen::submit()
 {
     if (validateFields({m_password, m_confirm}))
-        m_cubit->setPassword(m_password->text().trimmed());
+        launch(m_cubit->setPassword(m_password->text().trimmed()));
 }
 
 } // namespace korvan

@@ -1,5 +1,6 @@
 #include "features/company/blocs/company_settings_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
@@ -99,7 +100,7 @@ void CompanySettingsCubit::initSettings()
     m_form.reset(std::move(*company));
     publish(CompanySettingsStatus::ready);
     if (logo && !logo->isEmpty())
-        fetchLogo(*logo);
+        launch(fetchLogo(*logo));
 }
 
 void CompanySettingsCubit::edit(const std::function<void(CompanyModel &)> &change)
@@ -157,7 +158,7 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
         publish(CompanySettingsStatus::failure, saved.failure);
     }
     // Shown as everyone else will see it: through its public link.
-    fetchLogo(*saved.url);
+    launch(fetchLogo(*saved.url));
 }
 
 CompanyModel CompanySettingsCubit::takeLogo(const QString &url)

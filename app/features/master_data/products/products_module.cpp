@@ -1,5 +1,6 @@
 #include "features/master_data/products/products_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
@@ -21,7 +22,7 @@ namespace {
 RoutePage productsPage(AppRouter &router, const RouteState &, QWidget *parent)
 {
     const std::shared_ptr<ProductsCubit> cubit = sl().get<ProductsCubit>();
-    cubit->refreshCubit();
+    launch(cubit->refreshCubit());
     const QPointer<AppRouter> target = &router;
     auto goBack = [target] {
         if (target && !target->pop())

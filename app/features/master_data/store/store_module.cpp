@@ -1,5 +1,6 @@
 #include "features/master_data/store/store_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
@@ -46,14 +47,14 @@ FeatureModule storeModule()
         .onSignedIn =
             [](RootProviders &providers) {
                 if (providers.provides<StoreCubit>())
-                    providers.read<StoreCubit>()->loadStores();
+                    launch(providers.read<StoreCubit>()->loadStores());
             },
         .routes = {{u"/master-data/stores"_s, u"stores"_s, true,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
                         const auto providers = sl().get<ProviderListCubit>();
                         const auto stores = sl().get<StoreCubit>();
-                        providers->loadAllProviders();
-                        stores->loadStores();
+                        launch(providers->loadAllProviders());
+                        launch(stores->loadStores());
                         return RoutePage{
                             .widget = new StoresScreen(router, stores, providers, sl().get<StaffCubit>(), parent)};
                     }}},

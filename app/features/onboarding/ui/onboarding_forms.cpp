@@ -1,5 +1,6 @@
 #include "features/onboarding/ui/onboarding_forms.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/plain_label.h"
@@ -85,7 +86,7 @@ CompanyOnboardingForm::CompanyOnboardingForm(std::shared_ptr<OnboardingCubit> cu
 void CompanyOnboardingForm::submit()
 {
     if (validateFields({m_name}))
-        m_cubit->saveCompany(m_name->text().trimmed());
+        launch(m_cubit->saveCompany(m_name->text().trimmed()));
 }
 
 StoreOnboardingForm::StoreOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
@@ -184,7 +185,7 @@ void StoreOnboardingForm::submit()
     store.zipCode = m_zip->text().trimmed();
     store.province = m_province->text().trimmed().toUpper();
     store.isActive = true;
-    m_cubit->saveStore(store);
+    launch(m_cubit->saveStore(store));
 }
 
 StaffOnboardingForm::StaffOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
@@ -225,7 +226,7 @@ void StaffOnboardingForm::submit()
     member.phoneNumber = QString();
     member.isActive = true;
     member.hasJoined = false;
-    m_cubit->saveStaff(member);
+    launch(m_cubit->saveStaff(member));
 }
 
 } // namespace korvan

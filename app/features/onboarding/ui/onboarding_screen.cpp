@@ -1,5 +1,6 @@
 #include "features/onboarding/ui/onboarding_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
@@ -69,7 +70,7 @@ void OnboardingScreen::buildLayout()
         u"QToolButton { background: %1; border-radius: 20px; padding: 9px; }"_s.arg(theme.primary().name()));
     signOut->setToolTip(u"Esci"_s);
     const std::shared_ptr<SessionCubit> session = m_cubit->session();
-    connect(signOut, &QToolButton::clicked, this, [session] { session->signOut(); });
+    connect(signOut, &QToolButton::clicked, this, [session] { launch(session->signOut()); });
     bar->addWidget(signOut);
     column->addLayout(bar);
 

@@ -1,5 +1,6 @@
 #include "features/settings/blocs/reminder_defaults_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
 #include "features/settings/data/settings_repository.h"
@@ -114,7 +115,7 @@ QCoro::Task<> ReminderDefaultsCubit::addReminder(QString channel, qint64 minutes
     }
     if (failure) {
         emitState(state().copyWith(ReminderDefaultsStatus::failure, failure));
-        loadReminders();
+        launch(loadReminders());
     }
 }
 

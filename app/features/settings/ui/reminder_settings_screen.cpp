@@ -1,5 +1,6 @@
 #include "features/settings/ui/reminder_settings_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/sheet_lifetime.h"
@@ -102,7 +103,7 @@ QWidget *ruleCard(const ReminderDefaultModel &rule, ReminderDefaultsCubit &cubit
     remove->setIconSize(QSize(24, 24));
     remove->setIcon(korvanIcon(KorvanIcon::trash, KorvanThemeContext::of(parent).theme().scheme.error));
     QObject::connect(remove, &QToolButton::clicked, card,
-                     [&cubit, id = rule.id.value_or(QString())] { cubit.deleteReminder(id); });
+                     [&cubit, id = rule.id.value_or(QString())] { launch(cubit.deleteReminder(id)); });
     row->addWidget(remove);
     return card;
 }
@@ -147,7 +148,7 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
             SnackBar::show(this, *state.errorMessage, KorvanThemeContext::of(this).theme().scheme.error);
     });
     render();
-    m_cubit->loadReminders();
+    launch(m_cubit->loadReminders());
 }
 
 QList<QWidget *> ReminderSettingsScreen::cards() const
@@ -166,7 +167,7 @@ void ReminderSettingsScreen::openNewRuleDialog()
     deleteOnClose(dialog);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const ReminderChoice choice = dialog->choice();
-        m_cubit->addReminder(choice.channel, choice.minutesBefore);
+        launch(m_cubit->addReminder(choice.channel, choice.minutesBefore));
     });
     dialog->open();
 }

@@ -1,5 +1,6 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
@@ -327,7 +328,7 @@ void TicketShippingModal::showEvent(QShowEvent *event)
     if (m_loadStarted)
         return;
     m_loadStarted = true;
-    m_cubit->loadRepairCenters();
+    launch(m_cubit->loadRepairCenters());
 }
 
 void TicketShippingModal::render(const TicketShippingState &previous)
@@ -374,7 +375,7 @@ void TicketShippingModal::addCentre()
     const std::optional<QuickRepairCenter> answer = m_askForCentre(this);
     if (!self || !answer)
         return;
-    m_cubit->createQuickProvider(*answer);
+    launch(m_cubit->createQuickProvider(*answer));
 }
 
 void TicketShippingModal::submit()
@@ -388,7 +389,7 @@ void TicketShippingModal::submit()
     if (!providerChosen || !locationChosen || !weightReadable)
         return;
     const TicketShippingState before = state;
-    m_cubit->confirmShipment();
+    launch(m_cubit->confirmShipment());
     // The same refusal twice makes no new state; the user still reads why nothing happened.
     if (m_cubit->state() == before && before.status == TicketShippingStatus::failure && before.errorMessage)
         SnackBar::show(this, *before.errorMessage, kSnackRed);

@@ -1,5 +1,6 @@
 #include "features/master_data/products/blocs/products_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/master_data/products/data/product_repository.h"
@@ -162,7 +163,7 @@ QCoro::Task<> ProductsCubit::saveBrand(QString name, std::optional<QString> id)
     try {
         const BrandModel stored = co_await m_repository->upsertBrand(brand);
         co_await loadBrands();
-        selectBrand(stored);
+        launch(selectBrand(stored));
     } catch (const std::exception &error) {
         emitFailure(errorText(error));
     }

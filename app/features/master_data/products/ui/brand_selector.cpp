@@ -1,5 +1,6 @@
 #include "features/master_data/products/ui/brand_selector.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/plain_label.h"
@@ -47,7 +48,7 @@ BrandSelector::BrandSelector(std::shared_ptr<ProductsCubit> cubit, QWidget *pare
     connect(m_brands, &QComboBox::activated, this, [this](int index) {
         const std::vector<BrandModel> &brands = m_cubit->state().brands;
         if (index >= 0 && index < int(brands.size()))
-            m_cubit->selectBrand(brands[std::size_t(index)]);
+            launch(m_cubit->selectBrand(brands[std::size_t(index)]));
     });
     connect(m_new, &QAbstractButton::clicked, this, [this] { showBrandDialog(pageOf(this), m_cubit); });
     connect(m_edit, &QAbstractButton::clicked, this, [this] {

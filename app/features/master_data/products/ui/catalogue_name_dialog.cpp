@@ -1,5 +1,6 @@
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
 
+#include "core/blocs/launch.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/sheet_lifetime.h"
 #include "core/widgets/korvan_text_field.h"
@@ -68,7 +69,7 @@ CatalogueNameDialog *showBrandDialog(QWidget *screen, std::shared_ptr<ProductsCu
                      .label = u"Nome Brand"_s,
                      .hint = u"es. Apple, Samsung..."_s,
                      .text = brand ? brand->name : QString()},
-                    [cubit, id](QString name) { cubit->saveBrand(std::move(name), id); });
+                    [cubit, id](QString name) { launch(cubit->saveBrand(std::move(name), id)); });
 }
 
 CatalogueNameDialog *showModelDialog(QWidget *screen, std::shared_ptr<ProductsCubit> cubit,
@@ -81,7 +82,7 @@ CatalogueNameDialog *showModelDialog(QWidget *screen, std::shared_ptr<ProductsCu
                      .hint = u"es. iPhone 15, Galaxy S24..."_s,
                      .text = model ? model->name : QString(),
                      .acceptsBlank = true},
-                    [cubit, id](QString name) { cubit->saveModel(std::move(name), id); });
+                    [cubit, id](QString name) { launch(cubit->saveModel(std::move(name), id)); });
 }
 
 } // namespace korvan

@@ -1,5 +1,6 @@
 #include "features/master_data/products/ui/models_list.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/sheet_lifetime.h"
@@ -138,7 +139,7 @@ QWidget *ModelsList::rowFor(const ModelModel &model)
 
     connect(edit, &QToolButton::clicked, this, [this, model] { showModelDialog(pageOf(this), m_cubit, model); });
     connect(visibility, &QToolButton::clicked, this,
-            [this, model] { m_cubit->toggleStatus(model.id.value_or(QString()), model.isActive); });
+            [this, model] { launch(m_cubit->toggleStatus(model.id.value_or(QString()), model.isActive)); });
     return row;
 }
 

@@ -1,5 +1,6 @@
 #include "features/master_data/products/ui/products_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/page_app_bar.h"
@@ -55,7 +56,7 @@ ProductsScreen::ProductsScreen(std::shared_ptr<ProductsCubit> cubit, std::functi
             SnackBar::show(this, state.errorMessage.value_or(u"Errore"_s), kSnackRed);
     });
     render();
-    m_cubit->loadBrands();
+    launch(m_cubit->loadBrands());
 }
 
 QToolButton *ProductsScreen::backButton() const

@@ -1,5 +1,6 @@
 #include "features/master_data/store/ui/store_form.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -61,7 +62,7 @@ StoreForm::StoreForm(std::shared_ptr<StoreCubit> stores, std::shared_ptr<Provide
     buildLayout(m_isNew);
     connect(m_providers.get(), &StateHolder::changed, this, [this] { showProviders(); });
     if (!m_isNew)
-        m_providers->loadProviders(*store->id);
+        launch(m_providers->loadProviders(*store->id));
     showProviders();
 }
 

@@ -1,5 +1,6 @@
 #include "features/master_data/store/ui/stores_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
@@ -41,8 +42,8 @@ StoresScreen::StoresScreen(AppRouter &router, std::shared_ptr<StoreCubit> stores
     buildLayout();
     connect(m_stores.get(), &StateHolder::changed, this, [this] { render(); });
     // The screen reads the stores again when it starts, and the staff its sheet offers.
-    m_stores->loadStores();
-    m_staff->loadAllStaff();
+    launch(m_stores->loadStores());
+    launch(m_staff->loadAllStaff());
     render();
 }
 
@@ -129,7 +130,7 @@ void StoresScreen::render()
             card = new StoreCard({.stores = m_stores,
                                   .allProviders = [providers = m_providers] { return providers->state().allProviders; },
                                   .allStaff = [staff = m_staff] { return staff->state().allStaff; },
-                                  .linksSaved = [staff = m_staff] { staff->loadAllStaff(); }},
+                                  .linksSaved = [staff = m_staff] { launch(staff->loadAllStaff()); }},
                                  m_list);
             connect(card, &StoreCard::editRequested, this, [this](const StoreModel &edited) { openForm(edited); });
             m_cards.insert(id, card);
